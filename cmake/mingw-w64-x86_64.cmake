@@ -1,0 +1,20 @@
+# Cross-build for 64-bit Windows with MinGW-w64 (Debian's
+# g++-mingw-w64-x86-64). Tests run the .exe under Wine.
+
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(triplet x86_64-w64-mingw32)
+find_program(CMAKE_CXX_COMPILER NAMES ${triplet}-g++ ${triplet}-g++-posix ${triplet}-g++-win32 REQUIRED)
+find_program(CMAKE_RC_COMPILER NAMES ${triplet}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${triplet})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+find_program(W1_101166_WINE NAMES wine)
+if(W1_101166_WINE)
+    set(CMAKE_CROSSCOMPILING_EMULATOR "${W1_101166_WINE}")
+endif()

@@ -1,0 +1,178 @@
+#!/usr/bin/env bats
+# What a user of the program sees: the exact bytes on standard output, the
+# exit status and standard error, whatever the command line, the input and
+# where the output goes.
+#
+# W1_PROGRAM   the program under test
+# W1_LAUNCHER  a command that runs it (wine, valgrind ...), split on blanks
+# W1_KEEP_ENV  variables the launcher cannot start without, kept even in
+#              the empty-environment case
+# W1_EOL       lf, or crlf where text streams end lines that way
+
+setup_file() {
+	: "${W1_PROGRAM:?the program under test}"
+	export EXPECTED="$BATS_FILE_TMPDIR/expected"
+	local text=$'T\no\nb\ne\nl\nk\nu\nMepsolund\nPako\nNo.23'
+	local size=34
+	if [[ ${W1_EOL:-lf} == crlf ]]; then
+		text=${text//$'\n'/$'\r\n'}
+		size=43
+	fi
+	printf '%s' "$text" >"$EXPECTED"
+	# Guards the fixture itself: ten lines, nine terminators, none at the end.
+	[ "$(wc -c <"$EXPECTED")" -eq "$size" ]
+}
+
+setup() {
+	read -ra launcher <<<"${W1_LAUNCHER:-}"
+	out=$BATS_TEST_TMPDIR/out
+	err=$BATS_TEST_TMPDIR/err
+	: >"$out"
+}
+
+on_windows() { [[ ${W1_EOL:-lf} == crlf ]]; }
+
+# Bounded, so that a program that waits for input fails instead of hanging.
+program() {
+	timeout 60 "${launcher[@]}" "$W1_PROGRAM" "$@"
+}
+
+# Runs the program into $out and $err and sets $status; a redirection of
+# standard input on the call applies to the program.
+run_program() {
+	status=0
+	program "$@" >"$out" 2>"$err" || status=$?
+}
+
+show() {
+	echo "-- $1: status $status; stdout:" >&2
+	od -c "$out" >&2
+	echo "-- stderr:" >&2
+	cat "$err" >&2
+}
+
+# $1 says which case failed, since a table runs many cases in one test.
+expect_profile() {
+	if [ "$status" -ne 0 ] || ! cmp -s "$EXPECTED" "$out" || [ -s "$err" ]; then
+		show "${1:-profile}"
+		return 1
+	fi
+}
+
+expect_write_error() {
+	local eol=$'\n'
+	on_windows && eol=$'\r\n'
+	printf 'W1_101166: write error: %s%s' "$1" "$eol" >"$BATS_TEST_TMPDIR/expected-err"
+	if [ "$status" -ne 1 ] || ! cmp -s "$BATS_TEST_TMPDIR/expected-err" "$err"; then
+		show "write error ($1)"
+		return 1
+	fi
+}
+
+@test "writes the ten-line profile to a file and exits 0" {
+	run_program
+	expect_profile
+	[ "$(tail -c 1 "$out")" = 3 ]
+}
+
+@test "ignores its command line" {
+	local line
+	while IFS= read -r line; do
+		eval "set -- $line"
+		run_program "$@"
+		expect_profile "arguments: $line"
+	done <<-'EOF'
+		--help
+		/?
+		-h --version -- -
+		''
+		'' '' ''
+		'two words' "  leading and trailing  "
+		'"double quoted"' "'single quoted'" 'back\\slash\\'
+		'%s%n%x' 'No.23' $'tab\there' $'new\nline'
+		{1..500}
+	EOF
+}
+
+@test "never reads standard input" {
+	local fifo=$BATS_TEST_TMPDIR/fifo writer
+	mkfifo "$fifo"
+	run_program <&-
+	expect_profile "stdin closed"
+	run_program </dev/null
+	expect_profile "stdin empty"
+	run_program </dev/zero
+	expect_profile "stdin endless"
+	# Held open for writing by this shell, so a read would block for good.
+	exec {writer}<>"$fifo"
+	run_program <&"$writer"
+	exec {writer}>&-
+	expect_profile "stdin a pipe that never closes"
+}
+
+@test "writes the same text through a pipe" {
+	status=0
+	{ program 2>"$err" || status=$?; } | cat >"$out"
+	expect_profile
+}
+
+@test "ends without a line terminator: two runs appended join up" {
+	program >>"$out" 2>"$err"
+	program >>"$out" 2>>"$err"
+	status=0
+	cat "$EXPECTED" "$EXPECTED" >"$BATS_TEST_TMPDIR/twice"
+	cmp "$BATS_TEST_TMPDIR/twice" "$out"
+	grep -q 'No\.23T' "$out"
+	[ ! -s "$err" ]
+}
+
+@test "writes the profile to a terminal, the prompt's line left open" {
+	if on_windows; then
+		skip "Wine's console host redraws a terminal with escape sequences of its own"
+	fi
+	local cmd
+	printf -v cmd '%q ' "${launcher[@]}" "$W1_PROGRAM"
+	status=0
+	# The terminal turns each line feed into a carriage return and a line
+	# feed, which also shows the text did pass through it.
+	script -qec "$cmd" /dev/null </dev/null >"$out" 2>"$err" || status=$?
+	sed 's/$/\r/' "$EXPECTED" | head -c -1 >"$BATS_TEST_TMPDIR/expected-tty"
+	EXPECTED=$BATS_TEST_TMPDIR/expected-tty expect_profile "terminal"
+}
+
+@test "runs with an empty environment" {
+	local keep=() name
+	for name in ${W1_KEEP_ENV:-}; do
+		keep+=("$name=${!name}")
+	done
+	status=0
+	timeout 60 env -i "${keep[@]}" "${launcher[@]}" "$W1_PROGRAM" >"$out" 2>"$err" || status=$?
+	expect_profile "empty environment"
+}
+
+@test "a full device: exit 1 and one line on standard error" {
+	status=0
+	program >/dev/full 2>"$err" || status=$?
+	expect_write_error "No space left on device"
+}
+
+@test "standard output closed: exit 1 and one line on standard error" {
+	status=0
+	program >&- 2>"$err" || status=$?
+	expect_write_error "Bad file descriptor"
+}
+
+@test "a reader that has gone away" {
+	status=0
+	# The reader exits at once; the delay lets it go before the first write.
+	{ sleep 0.5; program 2>"$err" || status=$?; echo "$status" >"$BATS_TEST_TMPDIR/status"; } | true
+	status=$(cat "$BATS_TEST_TMPDIR/status")
+	if on_windows; then
+		# No SIGPIPE there: the failed write is reported like any other.
+		[ "$status" -eq 1 ] && [ "$(wc -l <"$err")" -eq 1 ] && grep -q '^W1_101166: write error: .' "$err" ||
+			{ show "broken pipe"; return 1; }
+	else
+		# SIGPIPE keeps its default action and ends the program quietly.
+		[ "$status" -eq $((128 + 13)) ] && [ ! -s "$err" ] || { show "broken pipe"; return 1; }
+	fi
+}
