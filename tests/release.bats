@@ -1,0 +1,59 @@
+#!/usr/bin/env bats
+# The Linux release program as a file: one self-contained static PIE,
+# hardened, rebuilt byte for byte from the same source, and writing its
+# text in a single system call.
+#
+# W1_PROGRAM     the release program
+# W1_SOURCE_DIR  the source tree, for the rebuild
+# W1_CXX         the compiler the release program was built with
+
+setup_file() {
+	: "${W1_PROGRAM:?the release program}"
+	export ELF="$BATS_FILE_TMPDIR/elf"
+	readelf -hldsW "$W1_PROGRAM" >"$ELF"
+}
+
+@test "is a static PIE: position-independent, no loader, no libraries" {
+	grep -q 'Type: *DYN (Position-Independent Executable file)' "$ELF"
+	! grep -q 'INTERP' "$ELF"
+	! grep -q '(NEEDED)' "$ELF"
+	grep -q 'Flags: .*PIE' "$ELF"
+}
+
+@test "has full RELRO with immediate binding and a non-executable stack" {
+	grep -q '^ *GNU_RELRO ' "$ELF"
+	grep -Eq '\(FLAGS\) +.*BIND_NOW' "$ELF"
+	grep -Eq '^ *GNU_STACK( +[^ ]+){5} +RW +' "$ELF"
+}
+
+@test "was compiled with fortified calls, stack protector and CET branch targets" {
+	# _FORTIFY_SOURCE turns the program's own printf into __printf_chk.
+	grep -Eq ' __printf_chk$' "$ELF"
+	grep -Eq ' __stack_chk_fail$' "$ELF"
+	# -fcf-protection marks every indirect branch target, main among them.
+	objdump -d --disassemble=main "$W1_PROGRAM" | grep -A1 '<main>:' | grep -q endbr64
+}
+
+@test "writes the whole text to a file in exactly one write(2)" {
+	local trace=$BATS_TEST_TMPDIR/trace
+	strace -f -s 64 -o "$trace" -e trace=write,writev,pwrite64,pwritev,pwritev2 \
+		"$W1_PROGRAM" >"$BATS_TEST_TMPDIR/out"
+	cat "$trace" >&2
+	[ "$(grep -cv '^[0-9]* *+++ exited' "$trace")" -eq 1 ]
+	grep -Eq '^[0-9]+ +write\(1, "T\\no\\nb\\ne\\nl\\nk\\nu\\nMepsolund\\nPako\\nNo\.23", 34\) += 34$' "$trace"
+}
+
+@test "rebuilds byte for byte in other directories" {
+	local tree
+	for tree in one two/levels/deeper; do
+		mkdir -p "$BATS_TEST_TMPDIR/$tree/src"
+		tar -C "$W1_SOURCE_DIR" --exclude=./build --exclude=./.git -cf - . |
+			tar -C "$BATS_TEST_TMPDIR/$tree/src" -xf -
+		cmake -S "$BATS_TEST_TMPDIR/$tree/src" -B "$BATS_TEST_TMPDIR/$tree/build" \
+			-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+			-DCMAKE_CXX_COMPILER="$W1_CXX" >/dev/null
+		cmake --build "$BATS_TEST_TMPDIR/$tree/build" >/dev/null
+	done
+	cmp "$BATS_TEST_TMPDIR/one/build/W1_101166" \
+		"$BATS_TEST_TMPDIR/two/levels/deeper/build/W1_101166"
+}
