@@ -7,8 +7,7 @@
 
 setup_file() {
 	: "${W1_BUILD_DIR:?the release tree}" "${W1_SOURCE_DIR:?the source tree}"
-	export EXPECTED="$BATS_FILE_TMPDIR/expected" PACKAGES="$BATS_FILE_TMPDIR/packages"
-	printf 'T\no\nb\ne\nl\nk\nu\nMepsolund\nPako\nNo.23' >"$EXPECTED"
+	export EXPECTED="$BATS_TEST_DIRNAME/profile.expected" PACKAGES="$BATS_FILE_TMPDIR/packages"
 	cpack --config "$W1_BUILD_DIR/CPackConfig.cmake" -B "$PACKAGES" >/dev/null
 	export DEB TGZ
 	DEB=$(echo "$PACKAGES"/*.deb)

@@ -8,17 +8,23 @@
 # W1_KEEP_ENV  variables the launcher cannot start without, kept even in
 #              the empty-environment case
 # W1_EOL       lf, or crlf where text streams end lines that way
+#
+# profile.expected beside this file is the text, 34 bytes, no final newline.
+
+# The profile as a CR LF text stream renders it: a terminal, or Windows.
+with_crlf() {
+	sed 's/$/\r/' "$BATS_TEST_DIRNAME/profile.expected" | head -c -1
+}
 
 setup_file() {
 	: "${W1_PROGRAM:?the program under test}"
-	export EXPECTED="$BATS_FILE_TMPDIR/expected"
-	local text=$'T\no\nb\ne\nl\nk\nu\nMepsolund\nPako\nNo.23'
+	export EXPECTED="$BATS_TEST_DIRNAME/profile.expected"
 	local size=34
 	if [[ ${W1_EOL:-lf} == crlf ]]; then
-		text=${text//$'\n'/$'\r\n'}
+		EXPECTED=$BATS_FILE_TMPDIR/profile.expected
+		with_crlf >"$EXPECTED"
 		size=43
 	fi
-	printf '%s' "$text" >"$EXPECTED"
 	# Guards the fixture itself: ten lines, nine terminators, none at the end.
 	[ "$(wc -c <"$EXPECTED")" -eq "$size" ]
 }
@@ -136,7 +142,7 @@ expect_write_error() {
 	# The terminal turns each line feed into a carriage return and a line
 	# feed, which also shows the text did pass through it.
 	script -qec "$cmd" /dev/null </dev/null >"$out" 2>"$err" || status=$?
-	sed 's/$/\r/' "$EXPECTED" | head -c -1 >"$BATS_TEST_TMPDIR/expected-tty"
+	with_crlf >"$BATS_TEST_TMPDIR/expected-tty"
 	EXPECTED=$BATS_TEST_TMPDIR/expected-tty expect_profile "terminal"
 }
 
