@@ -47,7 +47,7 @@ expect_runs() {
 	[[ ${description%%$'\n'*} == *profile* ]]
 	# An extended description, and not CPack's stock text.
 	[ "$(wc -l <<<"$description")" -gt 1 ]
-	! grep -qi 'cpack\|generic' <<<"$description"
+	[[ ! $description =~ [Cc][Pp]ack|[Gg]eneric ]]
 }
 
 @test "the .deb holds the program and the manual page, owned by root" {
@@ -61,11 +61,13 @@ expect_runs() {
 	local root=$BATS_TEST_TMPDIR/root
 	mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 	: >"$root/var/lib/dpkg/status"
-	dpkg --root="$root" --log=/dev/null -i "$DEB" >/dev/null
+	# A scratch root of our own: no superuser needed to write into it.
+	local dpkg=(dpkg --root="$root" --log=/dev/null --force-not-root)
+	"${dpkg[@]}" -i "$DEB" >/dev/null
 	[ "$(dpkg-query --root="$root" -W -f='${db:Status-Status}' w1-101166)" = installed ]
 	expect_runs "$root/usr/bin/W1_101166"
 
-	dpkg --root="$root" --log=/dev/null -r w1-101166 >/dev/null
+	"${dpkg[@]}" -r w1-101166 >/dev/null
 	local left
 	left=$(find "$root" -path "$root/var" -prune -o ! -type d -print)
 	[ -z "$left" ] || { echo "left behind: $left" >&2; return 1; }
@@ -75,7 +77,8 @@ expect_runs() {
 	local unpacked=$BATS_TEST_TMPDIR/unpacked
 	mkdir "$unpacked"
 	tar -C "$unpacked" -xzf "$TGZ"
-	local top=$unpacked/$(basename "$TGZ" .tar.gz)
+	local top
+	top=$unpacked/$(basename "$TGZ" .tar.gz)
 	expect_runs "$top/bin/W1_101166"
 	[ -f "$top/share/man/man1/W1_101166.1.gz" ]
 }

@@ -117,9 +117,9 @@ expect_write_error() {
 }
 
 @test "writes the same text through a pipe" {
-	status=0
-	{ program 2>"$err" || status=$?; } | cat >"$out"
-	expect_profile
+	program 2>"$err" | cat >"$out"
+	status=${PIPESTATUS[0]}
+	expect_profile "pipe"
 }
 
 @test "ends without a line terminator: two runs appended join up" {
@@ -128,7 +128,6 @@ expect_write_error() {
 	status=0
 	cat "$EXPECTED" "$EXPECTED" >"$BATS_TEST_TMPDIR/twice"
 	cmp "$BATS_TEST_TMPDIR/twice" "$out"
-	grep -q 'No\.23T' "$out"
 	[ ! -s "$err" ]
 }
 

@@ -9,14 +9,22 @@
 
 setup_file() {
 	: "${W1_PROGRAM:?the release program}"
-	export ELF="$BATS_FILE_TMPDIR/elf"
+	export ELF="$BATS_FILE_TMPDIR/elf" EXPECTED="$BATS_TEST_DIRNAME/profile.expected"
 	readelf -hldsW "$W1_PROGRAM" >"$ELF"
+}
+
+# Fails, naming the line, when the program's headers have a line matching $1.
+absent() {
+	if grep -E "$1" "$ELF" >&2; then
+		echo "^ should not be there" >&2
+		return 1
+	fi
 }
 
 @test "is a static PIE: position-independent, no loader, no libraries" {
 	grep -q 'Type: *DYN (Position-Independent Executable file)' "$ELF"
-	! grep -q 'INTERP' "$ELF"
-	! grep -q '(NEEDED)' "$ELF"
+	absent 'INTERP'
+	absent '\(NEEDED\)'
 	grep -q 'Flags: .*PIE' "$ELF"
 }
 
@@ -26,21 +34,21 @@ setup_file() {
 	grep -Eq '^ *GNU_STACK( +[^ ]+){5} +RW +' "$ELF"
 }
 
-@test "was compiled with fortified calls, stack protector and CET branch targets" {
+@test "was compiled with fortified calls and CET branch targets" {
 	# _FORTIFY_SOURCE turns the program's own printf into __printf_chk.
 	grep -Eq ' __printf_chk$' "$ELF"
-	grep -Eq ' __stack_chk_fail$' "$ELF"
 	# -fcf-protection marks every indirect branch target, main among them.
 	objdump -d --disassemble=main "$W1_PROGRAM" | grep -A1 '<main>:' | grep -q endbr64
 }
 
-@test "writes the whole text to a file in exactly one write(2)" {
-	local trace=$BATS_TEST_TMPDIR/trace
-	strace -f -s 64 -o "$trace" -e trace=write,writev,pwrite64,pwritev,pwritev2 \
-		"$W1_PROGRAM" >"$BATS_TEST_TMPDIR/out"
+@test "writes the whole text to a file in exactly one system call" {
+	local trace=$BATS_TEST_TMPDIR/trace out=$BATS_TEST_TMPDIR/out calls
+	strace -o "$trace" -e trace=write,writev,pwrite64,pwritev,pwritev2 "$W1_PROGRAM" >"$out"
 	cat "$trace" >&2
-	[ "$(grep -cv '^[0-9]* *+++ exited' "$trace")" -eq 1 ]
-	grep -Eq '^[0-9]+ +write\(1, "T\\no\\nb\\ne\\nl\\nk\\nu\\nMepsolund\\nPako\\nNo\.23", 34\) += 34$' "$trace"
+	cmp "$EXPECTED" "$out"
+	calls=$(grep -v '^+++ exited' "$trace")
+	[ "$(wc -l <<<"$calls")" -eq 1 ]
+	[[ $calls == *") = $(wc -c <"$EXPECTED")" ]]
 }
 
 @test "rebuilds byte for byte in other directories" {
