@@ -6,8 +6,6 @@
 include_guard(GLOBAL)
 include(CheckLinkerFlag)
 
-option(W1_101166_STATIC_PIE "Link the Linux program as a static PIE" ON)
-
 function(w1_101166_apply_build_flags target)
     target_compile_options(${target} PRIVATE
         -Wall -Wextra -Wpedantic -Wformat=2 -Wconversion -Wsign-conversion

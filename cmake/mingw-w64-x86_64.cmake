@@ -1,5 +1,6 @@
 # Cross-build for 64-bit Windows with MinGW-w64 (Debian's
-# g++-mingw-w64-x86-64). Tests run the .exe under Wine.
+# g++-mingw-w64-x86-64). The .exe builds without Wine; the behaviour suite
+# runs it under Wine where Wine is installed.
 
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
