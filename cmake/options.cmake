@@ -5,9 +5,37 @@
 include_guard(GLOBAL)
 
 option(BUILD_TESTING "Register the test suites" ON)
-option(W1_101166_SANITIZE "Build with AddressSanitizer and UBSan, dynamically linked" OFF)
-option(W1_101166_STATIC_PIE "Link the Linux program as a static PIE" ON)
-option(W1_101166_MEMCHECK "Run the behaviour suite under valgrind's memcheck" OFF)
+option(W1_101166_SANITIZE "Build with AddressSanitizer and UBSan (glibc, dynamically linked)" OFF)
+
+# The C library of the Linux program: musl where it is installed, since its
+# static start-up costs a fraction of glibc's; glibc otherwise.
+if(NOT WIN32)
+    include("${CMAKE_CURRENT_LIST_DIR}/musl.cmake")
+    if(W1_101166_MUSL_FOUND AND NOT W1_101166_SANITIZE)
+        set(default_libc musl)
+    else()
+        set(default_libc glibc)
+    endif()
+    set(W1_101166_LIBC "${default_libc}" CACHE STRING "C library of the Linux program: musl or glibc")
+    set_property(CACHE W1_101166_LIBC PROPERTY STRINGS musl glibc)
+    if(W1_101166_LIBC STREQUAL "musl")
+        if(NOT W1_101166_MUSL_FOUND)
+            message(FATAL_ERROR "W1_101166_LIBC is musl, but musl for ${CMAKE_CXX_COMPILER} was not found in ${W1_101166_MUSL_LIBRARY_DIR}")
+        endif()
+        if(W1_101166_SANITIZE)
+            message(FATAL_ERROR "The sanitizers need glibc: configure with -DW1_101166_LIBC=glibc")
+        endif()
+        message(STATUS "C library: musl, linked statically (${W1_101166_MUSL_LIBRARY_DIR})")
+    elseif(W1_101166_LIBC STREQUAL "glibc")
+        if(W1_101166_MUSL_FOUND)
+            message(STATUS "C library: glibc")
+        else()
+            message(STATUS "C library: glibc (musl, for a program that starts in a fraction of the time: install Debian's musl-dev)")
+        endif()
+    else()
+        message(FATAL_ERROR "W1_101166_LIBC is '${W1_101166_LIBC}'; it takes musl or glibc")
+    endif()
+endif()
 
 # A plain configure with no build type is a release build, not CMake's
 # unoptimised empty one.
@@ -19,7 +47,6 @@ endif()
 # hardened and linked as in the packages. Its file, its rebuild and its
 # packages are checked only here.
 set(W1_101166_SHIPPING_TREE FALSE)
-if(NOT WIN32 AND CMAKE_BUILD_TYPE STREQUAL "Release"
-   AND W1_101166_STATIC_PIE AND NOT W1_101166_SANITIZE)
+if(NOT WIN32 AND CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT W1_101166_SANITIZE)
     set(W1_101166_SHIPPING_TREE TRUE)
 endif()

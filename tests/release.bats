@@ -4,11 +4,12 @@
 # text in a single system call.
 #
 # W1_PROGRAM     the release program
+# W1_LIBC        the C library it is linked with: musl or glibc
 # W1_SOURCE_DIR  the source tree, for the rebuild
 # W1_CXX         the compiler the release program was built with
 
 setup_file() {
-	: "${W1_PROGRAM:?the release program}"
+	: "${W1_PROGRAM:?the release program}" "${W1_LIBC:?musl or glibc}"
 	export ELF="$BATS_FILE_TMPDIR/elf" EXPECTED="$BATS_TEST_DIRNAME/profile.expected"
 	readelf -hldsW "$W1_PROGRAM" >"$ELF"
 }
@@ -28,15 +29,21 @@ absent() {
 	grep -q 'Flags: .*PIE' "$ELF"
 }
 
-@test "has full RELRO with immediate binding and a non-executable stack" {
+# On musl the static start-up applies the relocations but leaves the RELRO
+# region writable: the headers ask for it, and only glibc's start-up acts.
+@test "asks for RELRO and immediate binding, and has a non-executable stack" {
 	grep -q '^ *GNU_RELRO ' "$ELF"
 	grep -Eq '\(FLAGS\) +.*BIND_NOW' "$ELF"
 	grep -Eq '^ *GNU_STACK( +[^ ]+){5} +RW +' "$ELF"
 }
 
-@test "was compiled with fortified calls and CET branch targets" {
+@test "glibc: was compiled with fortified calls" {
+	[ "$W1_LIBC" = glibc ] || skip "musl has no _FORTIFY_SOURCE"
 	# _FORTIFY_SOURCE turns the program's own printf into __printf_chk.
 	grep -Eq ' __printf_chk$' "$ELF"
+}
+
+@test "marks its branch targets for CET" {
 	# -fcf-protection marks every indirect branch target, main among them.
 	objdump -d --disassemble=main "$W1_PROGRAM" | grep -A1 '<main>:' | grep -q endbr64
 }
@@ -58,7 +65,7 @@ absent() {
 		tar -C "$W1_SOURCE_DIR" --exclude=./build --exclude=./.git -cf - . |
 			tar -C "$BATS_TEST_TMPDIR/$tree/src" -xf -
 		cmake -S "$BATS_TEST_TMPDIR/$tree/src" -B "$BATS_TEST_TMPDIR/$tree/build" \
-			-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+			-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DW1_101166_LIBC="$W1_LIBC" \
 			-DCMAKE_CXX_COMPILER="$W1_CXX" >/dev/null
 		cmake --build "$BATS_TEST_TMPDIR/$tree/build" >/dev/null
 	done
