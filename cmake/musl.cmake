@@ -37,17 +37,15 @@ endfunction()
 # A static PIE on musl: rcrt1.o relocates the program before anything else
 # runs, since there is no dynamic loader to do it.
 function(w1_101166_link_with_musl target)
-    w1_101166_compiler_file(compiler_include_dir include)
     w1_101166_compiler_file(crtbegin crtbeginS.o)
     w1_101166_compiler_file(crtend crtendS.o)
     w1_101166_compiler_file(libgcc libgcc.a)
     set(lib "${W1_101166_MUSL_LIBRARY_DIR}")
 
-    # musl's headers in place of glibc's and libstdc++'s; the compiler's own
-    # (stddef.h, stdarg.h ...) stay.
+    # musl's headers, which are complete for C, in place of glibc's and
+    # libstdc++'s.
     target_compile_options(${target} PRIVATE -nostdinc)
-    target_include_directories(${target} SYSTEM PRIVATE
-        "${W1_101166_MUSL_INCLUDE_DIR}" "${compiler_include_dir}")
+    target_include_directories(${target} SYSTEM PRIVATE "${W1_101166_MUSL_INCLUDE_DIR}")
 
     # Link options come before the objects and libraries after them, as the
     # start and end files must.
