@@ -38,9 +38,13 @@ setup() {
 
 on_windows() { [[ ${W1_EOL:-lf} == crlf ]]; }
 
-# Bounded, so that a program that waits for input fails instead of hanging.
+# Every run is bounded, so that a program that waits for input fails
+# instead of hanging: seconds, far more than a run takes even under an
+# emulator or valgrind.
+limit=20
+
 program() {
-	timeout 60 "${launcher[@]}" "$W1_PROGRAM" "$@"
+	timeout "$limit" "${launcher[@]}" "$W1_PROGRAM" "$@"
 }
 
 # Runs the program into $out and $err and sets $status; a redirection of
@@ -100,19 +104,22 @@ expect_write_error() {
 	EOF
 }
 
+# Opens, as descriptor $silent, a pipe that this shell holds open for
+# writing and never writes to: a read from it blocks for good.
+open_silent_pipe() {
+	mkfifo "$BATS_TEST_TMPDIR/silent"
+	exec {silent}<>"$BATS_TEST_TMPDIR/silent"
+}
+
 @test "never reads standard input" {
-	local fifo=$BATS_TEST_TMPDIR/fifo writer
-	mkfifo "$fifo"
 	run_program <&-
 	expect_profile "stdin closed"
 	run_program </dev/null
 	expect_profile "stdin empty"
 	run_program </dev/zero
 	expect_profile "stdin endless"
-	# Held open for writing by this shell, so a read would block for good.
-	exec {writer}<>"$fifo"
-	run_program <&"$writer"
-	exec {writer}>&-
+	open_silent_pipe
+	run_program <&"$silent"
 	expect_profile "stdin a pipe that never closes"
 }
 
@@ -136,11 +143,14 @@ expect_write_error() {
 		skip "Wine's console host redraws a terminal with escape sequences of its own"
 	fi
 	local cmd
-	printf -v cmd '%q ' "${launcher[@]}" "$W1_PROGRAM"
+	printf -v cmd '%q ' timeout "$limit" "${launcher[@]}" "$W1_PROGRAM"
 	status=0
-	# The terminal turns each line feed into a carriage return and a line
-	# feed, which also shows the text did pass through it.
-	script -qec "$cmd" /dev/null </dev/null >"$out" 2>"$err" || status=$?
+	# Nobody types on the terminal and nothing ends its input, so a program
+	# that read it would wait. The terminal turns each line feed into a
+	# carriage return and a line feed, which also shows the text did pass
+	# through it.
+	open_silent_pipe
+	script -qec "$cmd" /dev/null <&"$silent" >"$out" 2>"$err" || status=$?
 	with_crlf >"$BATS_TEST_TMPDIR/expected-tty"
 	EXPECTED=$BATS_TEST_TMPDIR/expected-tty expect_profile "terminal"
 }
@@ -151,7 +161,7 @@ expect_write_error() {
 		keep+=("$name=${!name}")
 	done
 	status=0
-	timeout 60 env -i "${keep[@]}" "${launcher[@]}" "$W1_PROGRAM" >"$out" 2>"$err" || status=$?
+	timeout "$limit" env -i "${keep[@]}" "${launcher[@]}" "$W1_PROGRAM" >"$out" 2>"$err" || status=$?
 	expect_profile "empty environment"
 }
 
