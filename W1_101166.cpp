@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // W1_101166: print a fixed profile of one person and exit.
 //
 // The given name is stored already spelled downwards, so that one write

@@ -1,21 +1,91 @@
-# bin/ for the program and, on Linux, share/man/man1 for its manual page,
-# compressed as Debian's policy asks. gzip -n keeps name and time out of
-# the header, so the page is the same in every build.
+# What a user gets: the program in bin/ and, on Linux, its manual page in
+# share/man/man1, compressed as Debian's policy asks (gzip -n keeps name and
+# time out of the header). Beside them, files for the packages alone, each
+# in a component that a plain install leaves out; cmake/packaging.cmake
+# picks the ones each kind of package carries.
 
 include(GNUInstallDirs)
+include("${CMAKE_CURRENT_LIST_DIR}/source-date.cmake")
+
+# Directories made by the install are 0755 whatever the builder's umask, so
+# the packages do not depend on who built them.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 install(TARGETS W1_101166 RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 
-if(NOT WIN32)
-    find_program(GZIP_EXECUTABLE gzip REQUIRED)
-    set(man_page "${PROJECT_BINARY_DIR}/W1_101166.1.gz")
+# The licence at the top of the .tar.gz and the .zip.
+install(FILES LICENSE DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
+
+if(WIN32)
+    return()
+endif()
+
+find_program(GZIP_EXECUTABLE gzip REQUIRED)
+set(package_doc_dir "${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_PACKAGE_NAME}")
+
+# A file of the build tree, compressed for installing.
+function(w1_101166_gzip source output)
     add_custom_command(
-        OUTPUT "${man_page}"
-        COMMAND "${GZIP_EXECUTABLE}" -9nc "${PROJECT_SOURCE_DIR}/doc/W1_101166.1" > "${man_page}"
-        DEPENDS doc/W1_101166.1
-        COMMENT "Compressing the manual page"
+        OUTPUT "${output}"
+        COMMAND "${GZIP_EXECUTABLE}" -9nc "${source}" > "${output}"
+        DEPENDS "${source}"
         VERBATIM
     )
-    add_custom_target(man_page ALL DEPENDS "${man_page}")
-    install(FILES "${man_page}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
-endif()
+endfunction()
+
+w1_101166_source_date(W1_101166_SOURCE_DATE "%Y-%m-%d")
+configure_file(doc/W1_101166.1.in W1_101166.1 @ONLY)
+w1_101166_gzip("${PROJECT_BINARY_DIR}/W1_101166.1" "${PROJECT_BINARY_DIR}/W1_101166.1.gz")
+install(FILES "${PROJECT_BINARY_DIR}/W1_101166.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+
+# The .deb: a machine-readable copyright file with the licence, a changelog
+# in Debian's format for a native package, and the reasons lintian is told
+# to let a static program pass.
+file(READ LICENSE license)
+string(REGEX REPLACE "^MIT License\n\n[^\n]*\n\n" "" license "${license}")
+string(REGEX REPLACE "\n+$" "" license "${license}")
+string(REGEX REPLACE "\n\n" "\n.\n" license "${license}")
+string(REGEX REPLACE "\n" "\n " license "${license}")
+file(CONFIGURE OUTPUT debian/copyright @ONLY CONTENT [=[
+Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: W1_101166
+Upstream-Contact: @CPACK_PACKAGE_CONTACT@
+
+Files: *
+Copyright: 2026 the W1_101166 developers
+License: MIT
+
+License: MIT
+ @license@
+]=])
+
+w1_101166_source_date(changelog_date "%a, %d %b %Y %H:%M:%S +0000")
+file(CONFIGURE OUTPUT debian/changelog @ONLY CONTENT [=[
+@CPACK_PACKAGE_NAME@ (@PROJECT_VERSION@) unstable; urgency=medium
+
+  * Release @PROJECT_VERSION@.
+
+ -- @CPACK_PACKAGE_CONTACT@  @changelog_date@
+]=])
+w1_101166_gzip("${PROJECT_BINARY_DIR}/debian/changelog" "${PROJECT_BINARY_DIR}/debian/changelog.gz")
+
+file(CONFIGURE OUTPUT debian/lintian-overrides @ONLY CONTENT [=[
+# The program is a static PIE: an ELF file of type DYN with no dynamic
+# section entries of its own, which lintian takes for a shared library
+# that names none of the libraries it needs. It needs none.
+@CPACK_PACKAGE_NAME@: shared-library-lacks-prerequisites [usr/bin/W1_101166]
+]=])
+
+add_custom_target(package_files ALL DEPENDS
+    "${PROJECT_BINARY_DIR}/W1_101166.1.gz" "${PROJECT_BINARY_DIR}/debian/changelog.gz")
+
+install(FILES "${PROJECT_BINARY_DIR}/debian/copyright" "${PROJECT_BINARY_DIR}/debian/changelog.gz"
+    DESTINATION "${package_doc_dir}" COMPONENT deb EXCLUDE_FROM_ALL)
+install(FILES "${PROJECT_BINARY_DIR}/debian/lintian-overrides"
+    DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides"
+    RENAME "${CPACK_PACKAGE_NAME}" COMPONENT deb EXCLUDE_FROM_ALL)
+
+# The .rpm: the licence where RPM-based systems keep licences.
+install(FILES LICENSE DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/licenses/${CPACK_PACKAGE_NAME}"
+    COMPONENT rpm EXCLUDE_FROM_ALL)

@@ -1,5 +1,9 @@
-# Packages: a .deb and a .tar.gz of the Linux program, a .zip of the
-# Windows one. `cpack` in a build tree, or the package presets, make them.
+# Packages: a .deb, an .rpm and a .tar.gz of the Linux program, a .zip of the
+# Windows one, each with a SHA-256 file beside it. `cpack` in a build tree,
+# or the package presets, make them. Every package is the same byte for byte
+# whoever builds it, wherever and whenever.
+
+include("${CMAKE_CURRENT_LIST_DIR}/source-date.cmake")
 
 set(CPACK_PACKAGE_NAME w1-101166)
 set(CPACK_PACKAGE_VENDOR "W1_101166 developers")
@@ -10,50 +14,82 @@ W1_101166 writes a fixed profile of one person to standard output and
 exits: the given name spelled downwards, one letter a line, the family
 name, the nickname and the number No.23, left without a line terminator.
 It reads no input and takes no options.]=])
+set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_VERBATIM_VARIABLES ON)
+set(CPACK_PACKAGE_CHECKSUM SHA256)
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/package-modes.cmake")
+set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/package-modes.cmake")
 
 if(WIN32)
     set(CPACK_SYSTEM_NAME win64)
     set(CPACK_GENERATOR ZIP)
 else()
     set(CPACK_SYSTEM_NAME "linux-${CMAKE_SYSTEM_PROCESSOR}")
-    set(CPACK_GENERATOR "DEB;TGZ")
+    set(CPACK_GENERATOR "DEB;RPM;TGZ")
 endif()
 set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME}")
 
+# Debian: a native package; its summary starts in lower case, as Debian's
+# do.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
 endif()
 # A static program: it depends on no shared library.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 
-# Archive times come from SOURCE_DATE_EPOCH, so that two runs on one commit
-# give the same packages: the caller's value if cpack is given one, else
-# the time of the commit this tree was configured from.
-set(source_date_epoch "$ENV{SOURCE_DATE_EPOCH}")
-if(source_date_epoch STREQUAL "")
-    find_package(Git QUIET)
-    if(GIT_FOUND)
-        execute_process(
-            COMMAND "${GIT_EXECUTABLE}" log -1 --format=%ct
-            WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
-            OUTPUT_VARIABLE source_date_epoch
-            OUTPUT_STRIP_TRAILING_WHITESPACE
-            ERROR_QUIET
-        )
-    endif()
+# RPM: the summary capitalised, as RPM's are; the standard directories
+# belong to the filesystem package, not to ours.
+set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+set(CPACK_RPM_PACKAGE_RELEASE 1)
+set(CPACK_RPM_PACKAGE_LICENSE MIT)
+set(CPACK_RPM_PACKAGE_GROUP "Applications/Text")
+set(CPACK_RPM_PACKAGE_SUMMARY "Print a fixed ten-line profile of one person")
+set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_RPM_PACKAGE_AUTOREQPROV OFF)
+set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
+    /usr/share/licenses /usr/share/man /usr/share/man/man1)
+set(CPACK_RPM_USER_FILELIST "%license /usr/share/licenses/${CPACK_PACKAGE_NAME}/LICENSE")
+set(CPACK_RPM_CHANGELOG_FILE "${PROJECT_BINARY_DIR}/rpm-changelog")
+w1_101166_source_date(rpm_changelog_date "%a %b %d %Y")
+file(CONFIGURE OUTPUT rpm-changelog @ONLY CONTENT [=[
+* @rpm_changelog_date@ @CPACK_PACKAGE_CONTACT@ - @PROJECT_VERSION@-@CPACK_RPM_PACKAGE_RELEASE@
+- Release @PROJECT_VERSION@.
+]=])
+# rpmbuild would stamp the build host and time into the header.
+set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${CPACK_PACKAGE_CONTACT}
+%define _buildhost reproducible
+%define use_source_date_epoch_as_buildtime 1
+%define clamp_mtime_to_source_date_epoch 1
+%define _build_id_links none")
+
+# Each kind of package takes the program's own files (the component
+# Unspecified) and its own: cmake/install-rules.cmake says which are which.
+# cpack reads this file once for each kind of package it makes.
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake")
+file(CONFIGURE OUTPUT "${CPACK_PROJECT_CONFIG_FILE}" @ONLY CONTENT [=[
+if(CPACK_GENERATOR STREQUAL "DEB")
+    set(own deb)
+elseif(CPACK_GENERATOR STREQUAL "RPM")
+    set(own rpm)
+else()
+    set(own archive)
 endif()
-if(source_date_epoch MATCHES "^[0-9]+$")
-    set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_BINARY_DIR}/CPackSourceDateEpoch.cmake")
-    file(CONFIGURE OUTPUT "${CPACK_PROJECT_CONFIG_FILE}" CONTENT [=[
+set(CPACK_INSTALL_CMAKE_PROJECTS
+    "@PROJECT_BINARY_DIR@;@PROJECT_NAME@;Unspecified;/"
+    "@PROJECT_BINARY_DIR@;@PROJECT_NAME@;${own};/")
+
+# Archive times: the date of the build, not of the packaging run, and in
+# UTC, since a .zip keeps them in local time.
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-    set(ENV{SOURCE_DATE_EPOCH} @source_date_epoch@)
+    set(ENV{SOURCE_DATE_EPOCH} @W1_101166_SOURCE_DATE_EPOCH@)
 endif()
-]=] @ONLY)
-endif()
+set(ENV{TZ} UTC0)
+]=])
 
 include(CPack)

@@ -1,12 +1,10 @@
 #!/usr/bin/env bats
 # The Linux release program as a file: one self-contained static PIE,
-# hardened, rebuilt byte for byte from the same source, and writing its
-# text in a single system call.
+# hardened, and writing its text in a single system call. (That a build
+# elsewhere gives the same file is checked with the packages.)
 #
 # W1_PROGRAM     the release program
 # W1_LIBC        the C library it is linked with: musl or glibc
-# W1_SOURCE_DIR  the source tree, for the rebuild
-# W1_CXX         the compiler the release program was built with
 
 setup_file() {
 	: "${W1_PROGRAM:?the release program}" "${W1_LIBC:?musl or glibc}"
@@ -56,19 +54,4 @@ absent() {
 	calls=$(grep -v '^+++ exited' "$trace")
 	[ "$(wc -l <<<"$calls")" -eq 1 ]
 	[[ $calls == *") = $(wc -c <"$EXPECTED")" ]]
-}
-
-@test "rebuilds byte for byte in other directories" {
-	local tree
-	for tree in one two/levels/deeper; do
-		mkdir -p "$BATS_TEST_TMPDIR/$tree/src"
-		tar -C "$W1_SOURCE_DIR" --exclude=./build --exclude=./.git -cf - . |
-			tar -C "$BATS_TEST_TMPDIR/$tree/src" -xf -
-		cmake -S "$BATS_TEST_TMPDIR/$tree/src" -B "$BATS_TEST_TMPDIR/$tree/build" \
-			-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DW1_101166_LIBC="$W1_LIBC" \
-			-DCMAKE_CXX_COMPILER="$W1_CXX" >/dev/null
-		cmake --build "$BATS_TEST_TMPDIR/$tree/build" >/dev/null
-	done
-	cmp "$BATS_TEST_TMPDIR/one/build/W1_101166" \
-		"$BATS_TEST_TMPDIR/two/levels/deeper/build/W1_101166"
 }

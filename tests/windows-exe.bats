@@ -4,6 +4,7 @@
 #
 # W1_PROGRAM  the .exe
 # W1_OBJDUMP  an objdump that reads PE files
+# W1_VERSION  the version in project()
 
 setup_file() {
 	: "${W1_PROGRAM:?the .exe under test}" "${W1_OBJDUMP:?an objdump for PE files}"
@@ -40,4 +41,48 @@ field() {
 	# HIGH_ENTROPY_VA 0x20, DYNAMIC_BASE 0x40, NX_COMPAT 0x100
 	local flags=$((16#$(field DllCharacteristics)))
 	((flags & 0x20)) && ((flags & 0x40)) && ((flags & 0x100))
+}
+
+# The resources as Windows reads them, through Debian's python3-pefile
+# (Debian's own python3, which is where that package installs).
+resources() {
+	/usr/bin/python3 - "$W1_PROGRAM" <<-'PYTHON'
+		import sys, pefile
+		pe = pefile.PE(sys.argv[1])
+		fixed = pe.VS_FIXEDFILEINFO[0]
+		print("fixed FileVersion=%d.%d.%d.%d" % (fixed.FileVersionMS >> 16, fixed.FileVersionMS & 0xFFFF,
+		                                          fixed.FileVersionLS >> 16, fixed.FileVersionLS & 0xFFFF))
+		for info in pe.FileInfo[0]:
+		    if info.Key == b"StringFileInfo":
+		        for table in info.StringTable:
+		            for key, value in table.entries.items():
+		                print("%s=%s" % (key.decode(), value.decode()))
+		for kind in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+		    if kind.id == pefile.RESOURCE_TYPE["RT_MANIFEST"]:
+		        entry = kind.directory.entries[0]
+		        data = entry.directory.entries[0].data.struct
+		        print("manifest id=%d" % entry.id)
+		        print(pe.get_data(data.OffsetToData, data.Size).decode())
+	PYTHON
+}
+
+@test "carries a version resource made from the project's version" {
+	resources >"$BATS_TEST_TMPDIR/resources"
+	cat "$BATS_TEST_TMPDIR/resources" >&2
+	local field
+	for field in "fixed FileVersion=$W1_VERSION.0" "ProductName=W1_101166" \
+		"FileDescription=Print a fixed ten-line profile of one person" \
+		"FileVersion=$W1_VERSION" "ProductVersion=$W1_VERSION" \
+		"LegalCopyright=Copyright (c) 2026 the W1_101166 developers; MIT licence" \
+		"OriginalFilename=W1_101166.exe"; do
+		grep -Fqx "$field" "$BATS_TEST_TMPDIR/resources" || { echo "missing: $field" >&2; return 1; }
+	done
+}
+
+@test "embeds a manifest: run as the invoker, made for Windows 10 and 11" {
+	resources >"$BATS_TEST_TMPDIR/resources"
+	# The manifest Windows reads when it starts a process has id 1.
+	grep -qx 'manifest id=1' "$BATS_TEST_TMPDIR/resources"
+	grep -q '<requestedExecutionLevel level="asInvoker" uiAccess="false"/>' "$BATS_TEST_TMPDIR/resources"
+	grep -q '<supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/>' "$BATS_TEST_TMPDIR/resources"
 }

@@ -1,28 +1,38 @@
 #!/usr/bin/env bats
 # The .zip of the Windows program, as a user unpacks it.
 #
-# W1_BUILD_DIR  the configured and built Windows tree
+# W1_BUILD_DIR   the configured and built Windows tree
+# W1_SOURCE_DIR  the source tree
 
 setup_file() {
-	: "${W1_BUILD_DIR:?the Windows tree}"
+	: "${W1_BUILD_DIR:?the Windows tree}" "${W1_SOURCE_DIR:?the source tree}"
 	export PACKAGES="$BATS_FILE_TMPDIR/packages"
 	cpack --config "$W1_BUILD_DIR/CPackConfig.cmake" -B "$PACKAGES" >/dev/null
 	export ZIP
 	ZIP=$(echo "$PACKAGES"/*.zip)
 }
 
-@test "the .zip holds the .exe under bin, and nothing else" {
+@test "the .zip holds the licence and the .exe under bin, and nothing else" {
 	local top entries
 	top=$(basename "$ZIP" .zip)
 	[[ $top == w1-101166-*-win64 ]]
-	entries=$(zipinfo -1 "$ZIP" | grep -v '/$')
-	[ "$entries" = "$top/bin/W1_101166.exe" ]
+	entries=$(zipinfo -1 "$ZIP" | grep -v '/$' | sort)
+	[ "$entries" = "$top/LICENSE"$'\n'"$top/bin/W1_101166.exe" ]
 	[ "$(unzip -p "$ZIP" "$top/bin/W1_101166.exe" | head -c 2)" = MZ ]
+	cmp "$W1_SOURCE_DIR/LICENSE" <(unzip -p "$ZIP" "$top/LICENSE")
 }
 
-@test "a second run makes the same .zip, byte for byte" {
+@test "the .zip has a SHA-256 file that verifies it" {
+	[ -f "$ZIP.sha256" ]
+	(cd "$PACKAGES" && sha256sum --strict -c "$(basename "$ZIP").sha256")
+}
+
+@test "packed again under another umask, time zone and locale, the .zip is the same" {
 	local again=$BATS_TEST_TMPDIR/again
-	sleep 1 # a clock that leaked into the archive would now differ
-	cpack --config "$W1_BUILD_DIR/CPackConfig.cmake" -B "$again" >/dev/null
+	(
+		umask 077
+		export TZ=Pacific/Kiritimati LC_ALL=C.UTF-8
+		cpack --config "$W1_BUILD_DIR/CPackConfig.cmake" -B "$again" >/dev/null
+	)
 	cmp "$ZIP" "$again/$(basename "$ZIP")"
 }
