@@ -5,6 +5,7 @@
 #
 # W1_PROGRAM     the release program
 # W1_LIBC        the C library it is linked with: musl or glibc
+# W1_LAUNCHER    qemu-user, for a program of another architecture
 
 setup_file() {
 	: "${W1_PROGRAM:?the release program}" "${W1_LIBC:?musl or glibc}"
@@ -42,16 +43,23 @@ absent() {
 }
 
 @test "marks its branch targets for CET" {
+	grep -Eq 'Machine: +Advanced Micro Devices X86-64' "$ELF" || skip "CET is x86-64's"
 	# -fcf-protection marks every indirect branch target, main among them.
 	objdump -d --disassemble=main "$W1_PROGRAM" | grep -A1 '<main>:' | grep -q endbr64
 }
 
 @test "writes the whole text to a file in exactly one system call" {
-	local trace=$BATS_TEST_TMPDIR/trace out=$BATS_TEST_TMPDIR/out calls
-	strace -o "$trace" -e trace=write,writev,pwrite64,pwritev,pwritev2 "$W1_PROGRAM" >"$out"
+	local trace=$BATS_TEST_TMPDIR/trace out=$BATS_TEST_TMPDIR/out launcher writes
+	if [[ -n ${W1_LAUNCHER:-} ]]; then
+		# qemu-user logs the system calls of the program it runs.
+		read -ra launcher <<<"$W1_LAUNCHER"
+		"${launcher[@]}" -D "$trace" -strace "$W1_PROGRAM" >"$out"
+	else
+		strace -o "$trace" "$W1_PROGRAM" >"$out"
+	fi
 	cat "$trace" >&2
 	cmp "$EXPECTED" "$out"
-	calls=$(grep -v '^+++ exited' "$trace")
-	[ "$(wc -l <<<"$calls")" -eq 1 ]
-	[[ $calls == *") = $(wc -c <"$EXPECTED")" ]]
+	writes='^([0-9]+ +)?(write|writev|pwrite64|pwritev|pwritev2)\('
+	[ "$(grep -cE "$writes" "$trace")" -eq 1 ]
+	[[ $(grep -E "$writes" "$trace") == *") = $(wc -c <"$EXPECTED")" ]]
 }
