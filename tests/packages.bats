@@ -160,6 +160,9 @@ man_page() {
 		export TZ=Pacific/Kiritimati LC_ALL=C.UTF-8
 		cmake -S "$other/src" -B "$other/build" -DBUILD_TESTING=OFF "${configure_args[@]}" >/dev/null
 		cmake --build "$other/build" >/dev/null
+		# Files older than the commit, as a build tree kept from before it
+		# holds, and this one's are all newer.
+		find "$other/build" -type f -exec touch -d @946684800 {} +
 		cpack --config "$other/build/CPackConfig.cmake" -B "$other/packages" >/dev/null
 	)
 	cmp "$W1_BUILD_DIR/W1_101166" "$other/build/W1_101166"

@@ -1,9 +1,11 @@
-# Modes in the packages that do not depend on the umask of whoever builds
-# them. cpack runs this twice for each kind of package.
+# Modes and times in the packages that do not depend on who builds them,
+# or when. cpack runs this twice for each kind of package.
 #
 # Before packing: the directories that the install makes on the way follow
 # the umask, so every mode is set here, 0755 for directories and programs,
-# 0644 for the rest.
+# 0644 for the rest; and every file takes the date of the build, since
+# rpmbuild only brings later times down to it and a build tree can hold
+# files older than the commit.
 #
 # After packing: the .deb's ar archive takes the modes of the member files
 # (debian-binary, control.tar.gz, data.tar.gz) that cpack made under the
@@ -51,3 +53,6 @@ foreach(entry IN LISTS entries)
         endif()
     endif()
 endforeach()
+execute_process(
+    COMMAND touch -h -d "@$ENV{SOURCE_DATE_EPOCH}" ${entries}
+    COMMAND_ERROR_IS_FATAL ANY)
