@@ -7,10 +7,6 @@
 include(GNUInstallDirs)
 include("${CMAKE_CURRENT_LIST_DIR}/source-date.cmake")
 
-# Directories made by the install are 0755 whatever the builder's umask, so
-# the packages do not depend on who built them.
-set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 install(TARGETS W1_101166 RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 
