@@ -8,7 +8,13 @@ include("${CMAKE_CURRENT_LIST_DIR}/source-date.cmake")
 set(CPACK_PACKAGE_NAME w1-101166)
 set(CPACK_PACKAGE_VENDOR "W1_101166 developers")
 set(CPACK_PACKAGE_CONTACT "W1_101166 developers <dev@w1-101166.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "print a fixed ten-line profile of one person")
+# The summary is project()'s description: as it stands for Debian, whose
+# summaries start in lower case, and capitalised for RPM and Windows.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+string(SUBSTRING "${PROJECT_DESCRIPTION}" 0 1 first)
+string(SUBSTRING "${PROJECT_DESCRIPTION}" 1 -1 rest)
+string(TOUPPER "${first}" first)
+set(W1_101166_SUMMARY "${first}${rest}")
 set(CPACK_PACKAGE_DESCRIPTION [=[
 W1_101166 writes a fixed profile of one person to standard output and
 exits: the given name spelled downwards, one letter a line, the family
@@ -30,8 +36,7 @@ else()
 endif()
 set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME}")
 
-# Debian: a native package; its summary starts in lower case, as Debian's
-# do.
+# Debian: a native package.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -43,14 +48,14 @@ endif()
 # A static program: it depends on no shared library.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 
-# RPM: the summary capitalised, as RPM's are; the standard directories
-# belong to the filesystem package, not to ours.
+# RPM: the standard directories belong to the filesystem package, not to
+# ours.
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
 set(CPACK_RPM_PACKAGE_RELEASE 1)
 set(CPACK_RPM_PACKAGE_ARCHITECTURE "${CMAKE_SYSTEM_PROCESSOR}")
 set(CPACK_RPM_PACKAGE_LICENSE MIT)
 set(CPACK_RPM_PACKAGE_GROUP "Applications/Text")
-set(CPACK_RPM_PACKAGE_SUMMARY "Print a fixed ten-line profile of one person")
+set(CPACK_RPM_PACKAGE_SUMMARY "${W1_101166_SUMMARY}")
 set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_RPM_PACKAGE_AUTOREQPROV OFF)
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION

@@ -1,16 +1,12 @@
 # The .exe's resources: a version resource made from the one version in
 # project(), and an application manifest that asks for no elevation and
-# declares the Windows versions the program is made for.
+# declares the Windows versions the program is made for. The description
+# is cmake/packaging.cmake's capitalised summary.
 
 enable_language(RC)
 
 set(W1_101166_VERSION4 "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0")
 string(REPLACE "." "," W1_101166_VERSION_COMMAS "${W1_101166_VERSION4}")
-# Capitalised, as Windows shows descriptions.
-string(SUBSTRING "${PROJECT_DESCRIPTION}" 0 1 first)
-string(SUBSTRING "${PROJECT_DESCRIPTION}" 1 -1 rest)
-string(TOUPPER "${first}" first)
-set(W1_101166_SUMMARY "${first}${rest}")
 
 configure_file(cmake/W1_101166.exe.manifest.in W1_101166.exe.manifest @ONLY)
 configure_file(cmake/W1_101166.rc.in W1_101166.rc @ONLY)
