@@ -1,26 +1,14 @@
 # The one date of a build, so that every file made from a commit is the same
-# whenever it is made: SOURCE_DATE_EPOCH when the caller gives one, else the
-# time of the commit the tree is configured from.
+# whenever and wherever it is made. In order:
+#   1. SOURCE_DATE_EPOCH, when the caller gives one;
+#   2. the time of the commit checked out in this source tree, when the
+#      source folder is itself the top of a git work tree (a download
+#      unpacked inside some other repository must not take that one's);
+#   3. the commit time that `git archive` wrote into commit-time.cmake
+#      (export-subst in .gitattributes), for a download without .git;
+#   4. today, with a warning that says which of these was missing and why.
 
 include_guard(GLOBAL)
-
-set(W1_101166_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
-if(W1_101166_SOURCE_DATE_EPOCH STREQUAL "")
-    find_package(Git QUIET)
-    if(GIT_FOUND)
-        execute_process(
-            COMMAND "${GIT_EXECUTABLE}" log -1 --format=%ct
-            WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
-            OUTPUT_VARIABLE W1_101166_SOURCE_DATE_EPOCH
-            OUTPUT_STRIP_TRAILING_WHITESPACE
-            ERROR_QUIET
-        )
-    endif()
-endif()
-if(NOT W1_101166_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
-    message(WARNING "Neither SOURCE_DATE_EPOCH nor a git commit gives the build a date: the packages carry today's")
-    string(TIMESTAMP W1_101166_SOURCE_DATE_EPOCH "%s" UTC)
-endif()
 
 # w1_101166_source_date(OUT FORMAT): the date in a strftime format, in UTC.
 function(w1_101166_source_date out format)
@@ -30,3 +18,80 @@ function(w1_101166_source_date out format)
     set(ENV{SOURCE_DATE_EPOCH} "${saved}")
     set(${out} "${date}" PARENT_SCOPE)
 endfunction()
+
+set(W1_101166_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
+set(date_source "SOURCE_DATE_EPOCH")
+set(missing "SOURCE_DATE_EPOCH is not set")
+
+if(NOT W1_101166_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+    find_package(Git QUIET)
+    if(NOT GIT_FOUND)
+        string(APPEND missing "; git was not found")
+    elseif(NOT EXISTS "${PROJECT_SOURCE_DIR}/.git")
+        string(APPEND missing "; ${PROJECT_SOURCE_DIR} is not a git checkout")
+    else()
+        execute_process(
+            COMMAND "${GIT_EXECUTABLE}" rev-parse --show-toplevel
+            WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
+            RESULT_VARIABLE git_failed
+            OUTPUT_VARIABLE top_level
+            ERROR_VARIABLE git_error
+            OUTPUT_STRIP_TRAILING_WHITESPACE
+            ERROR_STRIP_TRAILING_WHITESPACE
+        )
+        file(REAL_PATH "${PROJECT_SOURCE_DIR}" source_dir)
+        if(NOT git_failed)
+            file(REAL_PATH "${top_level}" top_level)
+        endif()
+        if(git_failed)
+            string(REGEX REPLACE "\n.*" "" git_error "${git_error}")
+            string(APPEND missing "; git refused ${PROJECT_SOURCE_DIR}: ${git_error}")
+        elseif(NOT top_level STREQUAL source_dir)
+            string(APPEND missing "; ${PROJECT_SOURCE_DIR} is inside the git work tree ${top_level}, not its top")
+        else()
+            execute_process(
+                COMMAND "${GIT_EXECUTABLE}" log -1 --format=%ct
+                WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
+                OUTPUT_VARIABLE W1_101166_SOURCE_DATE_EPOCH
+                ERROR_VARIABLE git_error
+                OUTPUT_STRIP_TRAILING_WHITESPACE
+                ERROR_STRIP_TRAILING_WHITESPACE
+            )
+            set(date_source "the commit")
+            string(APPEND missing "; git found no commit: ${git_error}")
+            # A new commit, or another branch checked out, dates the build
+            # anew: configure runs again when either changes.
+            execute_process(
+                COMMAND "${GIT_EXECUTABLE}" rev-parse --path-format=absolute
+                        --git-path HEAD --git-path logs/HEAD
+                WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
+                OUTPUT_VARIABLE git_files
+                OUTPUT_STRIP_TRAILING_WHITESPACE
+                ERROR_QUIET
+            )
+            string(REPLACE "\n" ";" git_files "${git_files}")
+            foreach(git_file IN LISTS git_files)
+                if(EXISTS "${git_file}")
+                    set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY
+                        CMAKE_CONFIGURE_DEPENDS "${git_file}")
+                endif()
+            endforeach()
+        endif()
+    endif()
+endif()
+
+if(NOT W1_101166_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+    include("${CMAKE_CURRENT_LIST_DIR}/commit-time.cmake")
+    set(W1_101166_SOURCE_DATE_EPOCH "${W1_101166_ARCHIVE_COMMIT_TIME}")
+    set(date_source "the commit time that git archive recorded")
+    string(APPEND missing "; no commit time was recorded by git archive")
+endif()
+
+if(NOT W1_101166_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+    message(WARNING "The build is dated today, so its packages differ from day to day: ${missing}")
+    string(TIMESTAMP W1_101166_SOURCE_DATE_EPOCH "%s" UTC)
+    set(date_source "today")
+endif()
+w1_101166_source_date(date "%Y-%m-%d")
+message(STATUS "Build date: ${date}, from ${date_source}")
+
