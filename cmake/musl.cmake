@@ -1,49 +1,96 @@
-# Linking the Linux program statically against musl with the system's g++,
-# for whichever architecture that g++ targets: Debian's musl-dev puts
-# musl's headers in /usr/include/<triplet> and its start files and libc.a
-# in /usr/lib/<triplet>, where <triplet> is the compiler's own with "gnu"
-# turned into "musl". The program uses C's stdio only, so nothing of the
-# C++ library is needed, and none is linked: a use of it fails the link.
+# Finding musl for the Linux program, for whichever architecture the
+# compiler targets. Two ways to have it:
+#
+# - A compiler whose own C library is musl (Alpine's g++, a musl-gcc-style
+#   wrapper): its triplet ends in -musl, and it links a static PIE on musl
+#   as it is.
+# - A glibc compiler (Debian's g++ or clang++) beside Debian's musl-dev,
+#   which puts musl's headers in /usr/include/<triplet> and its start files
+#   and libc.a in /usr/lib/<triplet>, where <triplet> is Debian's multiarch
+#   name with "gnu" turned into "musl" (x86_64-linux-musl,
+#   arm-linux-musleabihf). The program is linked by hand against those.
+#   W1_101166_MUSL_INCLUDE_DIR and W1_101166_MUSL_LIBRARY_DIR point
+#   elsewhere.
+#
+# The program uses C's stdio only, so nothing of the C++ library is needed,
+# and none is linked: a use of it fails the link.
 
 include_guard(GLOBAL)
 
-execute_process(
-    COMMAND "${CMAKE_CXX_COMPILER}" -dumpmachine
-    OUTPUT_VARIABLE gnu_triplet
-    OUTPUT_STRIP_TRAILING_WHITESPACE
-    ERROR_QUIET
-)
-string(REGEX REPLACE "-gnu[a-z]*$" "-musl" musl_triplet "${gnu_triplet}")
-set(W1_101166_MUSL_INCLUDE_DIR "/usr/include/${musl_triplet}")
-set(W1_101166_MUSL_LIBRARY_DIR "/usr/lib/${musl_triplet}")
+# The compiler as the build runs it, with the words that came with it
+# (CXX="ccache g++" gives ccache as the compiler and g++ as an argument).
+separate_arguments(compiler_args UNIX_COMMAND "${CMAKE_CXX_COMPILER_ARG1}")
+set(W1_101166_COMPILER "${CMAKE_CXX_COMPILER}" ${compiler_args})
 
-set(W1_101166_MUSL_FOUND FALSE)
-if(musl_triplet MATCHES "-musl$"
-   AND EXISTS "${W1_101166_MUSL_INCLUDE_DIR}/stdio.h"
-   AND EXISTS "${W1_101166_MUSL_LIBRARY_DIR}/libc.a"
-   AND EXISTS "${W1_101166_MUSL_LIBRARY_DIR}/rcrt1.o")
-    set(W1_101166_MUSL_FOUND TRUE)
-endif()
-
-function(w1_101166_compiler_file out name)
+function(w1_101166_ask_compiler out)
     execute_process(
-        COMMAND "${CMAKE_CXX_COMPILER}" "-print-file-name=${name}"
-        OUTPUT_VARIABLE path
+        COMMAND ${W1_101166_COMPILER} ${ARGN}
+        OUTPUT_VARIABLE answer
         OUTPUT_STRIP_TRAILING_WHITESPACE
+        ERROR_QUIET
     )
-    set(${out} "${path}" PARENT_SCOPE)
+    set(${out} "${answer}" PARENT_SCOPE)
 endfunction()
+
+w1_101166_ask_compiler(target_machine -dumpmachine)
+set(W1_101166_MUSL_FOUND FALSE)
+set(W1_101166_MUSL_NATIVE FALSE)
+if(target_machine MATCHES "-musl")
+    set(W1_101166_MUSL_NATIVE TRUE)
+    set(W1_101166_MUSL_FOUND TRUE)
+else()
+    # Debian's name for the target (i386-linux-gnu for an i686 compiler),
+    # which clang's own triplet (x86_64-pc-linux-gnu) is not; the triplet
+    # where the compiler has no multiarch name.
+    w1_101166_ask_compiler(multiarch -print-multiarch)
+    if(multiarch STREQUAL "")
+        set(multiarch "${target_machine}")
+    endif()
+    string(REGEX REPLACE "-gnu([a-z]*)$" "-musl\\1" musl_triplet "${multiarch}")
+
+    find_path(W1_101166_MUSL_INCLUDE_DIR stdio.h
+        PATHS "/usr/include/${musl_triplet}"
+        NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
+        DOC "musl's headers, for a compiler of another C library")
+    find_path(W1_101166_MUSL_LIBRARY_DIR rcrt1.o
+        PATHS "/usr/lib/${musl_triplet}"
+        NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
+        DOC "musl's start files and libc.a, for a compiler of another C library")
+
+    # The folders looked in, for configure to name where musl is missing.
+    set(include_dir "${W1_101166_MUSL_INCLUDE_DIR}")
+    if(NOT include_dir)
+        set(include_dir "/usr/include/${musl_triplet}")
+    endif()
+    set(library_dir "${W1_101166_MUSL_LIBRARY_DIR}")
+    if(NOT library_dir)
+        set(library_dir "/usr/lib/${musl_triplet}")
+    endif()
+    set(W1_101166_MUSL_SEARCHED "${include_dir} and ${library_dir}")
+
+    if(musl_triplet MATCHES "-musl"
+       AND EXISTS "${W1_101166_MUSL_INCLUDE_DIR}/stdio.h"
+       AND EXISTS "${W1_101166_MUSL_LIBRARY_DIR}/libc.a"
+       AND EXISTS "${W1_101166_MUSL_LIBRARY_DIR}/rcrt1.o")
+        set(W1_101166_MUSL_FOUND TRUE)
+    endif()
+endif()
 
 # A static PIE on musl: rcrt1.o relocates the program before anything else
 # runs, since there is no dynamic loader to do it.
 function(w1_101166_link_with_musl target)
-    w1_101166_compiler_file(crtbegin crtbeginS.o)
-    w1_101166_compiler_file(crtend crtendS.o)
-    w1_101166_compiler_file(libgcc libgcc.a)
+    if(W1_101166_MUSL_NATIVE)
+        target_link_options(${target} PRIVATE -static-pie)
+        return()
+    endif()
+
+    w1_101166_ask_compiler(crtbegin -print-file-name=crtbeginS.o)
+    w1_101166_ask_compiler(crtend -print-file-name=crtendS.o)
+    w1_101166_ask_compiler(libgcc -print-file-name=libgcc.a)
     set(lib "${W1_101166_MUSL_LIBRARY_DIR}")
 
     # musl's headers, which are complete for C, in place of glibc's and
-    # libstdc++'s.
+    # those of the compiler and its C++ library.
     target_compile_options(${target} PRIVATE -nostdinc)
     target_include_directories(${target} SYSTEM PRIVATE "${W1_101166_MUSL_INCLUDE_DIR}")
 

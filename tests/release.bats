@@ -5,7 +5,9 @@
 #
 # W1_PROGRAM     the release program
 # W1_LIBC        the C library it is linked with: musl or glibc
-# W1_LAUNCHER    qemu-user, for a program of another architecture
+# W1_LAUNCHER    qemu-user, for a program of another architecture, one word
+#                a line
+# W1_COMPILER_ID the compiler, as CMake names it (GNU, Clang)
 
 setup_file() {
 	: "${W1_PROGRAM:?the release program}" "${W1_LIBC:?musl or glibc}"
@@ -38,6 +40,7 @@ absent() {
 
 @test "glibc: was compiled with fortified calls" {
 	[ "$W1_LIBC" = glibc ] || skip "musl has no _FORTIFY_SOURCE"
+	[ "${W1_COMPILER_ID:-GNU}" = GNU ] || skip "only GCC turns printf into its fortified form; $W1_COMPILER_ID does not"
 	# _FORTIFY_SOURCE turns the program's own printf into __printf_chk.
 	grep -Eq ' __printf_chk$' "$ELF"
 }
@@ -52,7 +55,7 @@ absent() {
 	local trace=$BATS_TEST_TMPDIR/trace out=$BATS_TEST_TMPDIR/out launcher writes
 	if [[ -n ${W1_LAUNCHER:-} ]]; then
 		# qemu-user logs the system calls of the program it runs.
-		read -ra launcher <<<"$W1_LAUNCHER"
+		mapfile -t launcher <<<"$W1_LAUNCHER"
 		"${launcher[@]}" -D "$trace" -strace "$W1_PROGRAM" >"$out"
 	else
 		strace -o "$trace" "$W1_PROGRAM" >"$out"
