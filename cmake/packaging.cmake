@@ -24,15 +24,21 @@ set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
-set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/normalize-package.cmake")
-set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/normalize-package.cmake")
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/normalize-staging.cmake")
+set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/normalize-packages.cmake")
 
 if(WIN32)
     set(CPACK_SYSTEM_NAME win64)
     set(CPACK_GENERATOR ZIP)
 else()
     set(CPACK_SYSTEM_NAME "linux-${CMAKE_SYSTEM_PROCESSOR}")
-    set(CPACK_GENERATOR "DEB;RPM;TGZ")
+    # The .rpm last: should rpmbuild fail, the others are made all the same.
+    set(CPACK_GENERATOR DEB TGZ)
+    if(PROJECT_BINARY_DIR MATCHES " ")
+        message(STATUS "Packages: no .rpm, since rpmbuild cannot work in a folder whose path has a blank: ${PROJECT_BINARY_DIR}")
+    else()
+        list(APPEND CPACK_GENERATOR RPM)
+    endif()
 endif()
 set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME}")
 
@@ -67,12 +73,17 @@ file(CONFIGURE OUTPUT rpm-changelog @ONLY CONTENT [=[
 * @rpm_changelog_date@ @CPACK_PACKAGE_CONTACT@ - @PROJECT_VERSION@-@CPACK_RPM_PACKAGE_RELEASE@
 - Release @PROJECT_VERSION@.
 ]=])
-# rpmbuild would stamp the build host and time into the header.
+# rpmbuild would stamp the build host and time into the header. Its own
+# strip after the install is left out: cpack has stripped the program
+# already, and rpm's scripts that strip it again miss the .comment section
+# in a folder whose name is not ASCII, so the .rpm would depend on where it
+# was made. The program in the .rpm is the one in every other package.
 set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${CPACK_PACKAGE_CONTACT}
 %define _buildhost reproducible
 %define use_source_date_epoch_as_buildtime 1
 %define clamp_mtime_to_source_date_epoch 1
-%define _build_id_links none")
+%define _build_id_links none
+%define __os_install_post %{nil}")
 
 # Each kind of package takes the program's own files (the component
 # Unspecified) and its own: cmake/install-rules.cmake says which are which.
@@ -98,4 +109,11 @@ endif()
 set(ENV{TZ} UTC0)
 ]=])
 
+# include(CPack) leaves CPACK_GENERATOR set to the source generators.
+set(W1_101166_PACKAGE_GENERATORS ${CPACK_GENERATOR})
 include(CPack)
+
+# cpack's own source package would pack whatever lies in the source folder,
+# build trees and all; without its configuration, no package_source target
+# is made.
+file(REMOVE "${PROJECT_BINARY_DIR}/CPackSourceConfig.cmake")
