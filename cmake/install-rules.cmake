@@ -7,8 +7,12 @@
 include(GNUInstallDirs)
 include("${CMAKE_CURRENT_LIST_DIR}/source-date.cmake")
 
-
 install(TARGETS W1_101166 RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+
+add_custom_target(uninstall
+    COMMAND "${CMAKE_COMMAND}" -P "${CMAKE_CURRENT_LIST_DIR}/uninstall.cmake"
+    WORKING_DIRECTORY "${PROJECT_BINARY_DIR}"
+    VERBATIM)
 
 # The licence at the top of the .tar.gz and the .zip.
 install(FILES LICENSE DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
