@@ -4,27 +4,54 @@
 # ecosystem's linter see them.
 #
 # W1_BUILD_DIR       the configured and built release tree
+# W1_CONFIG          its configuration (Release)
+# W1_PROGRAM         the program it built
 # W1_SOURCE_DIR      the source tree
 # W1_VERSION         the version in project()
 # W1_DEB_ARCH        the .deb's architecture (amd64, arm64)
 # W1_RPM_ARCH        the .rpm's architecture (x86_64, aarch64)
-# W1_CONFIGURE_ARGS  what configures a tree like this one, split on blanks
-# W1_LAUNCHER        a command that runs the program (an emulator), if any
+# W1_GENERATORS      the kinds of package the tree makes, one a line
+# W1_CONFIGURE_ARGS  a file: what configures a tree like this one, one
+#                    argument a line
+# W1_LAUNCHER        a command that runs the program (an emulator), one word
+#                    a line, if any
 
 setup_file() {
-	: "${W1_BUILD_DIR:?}" "${W1_SOURCE_DIR:?}" "${W1_VERSION:?}" "${W1_DEB_ARCH:?}" "${W1_RPM_ARCH:?}"
+	: "${W1_BUILD_DIR:?}" "${W1_CONFIG:?}" "${W1_PROGRAM:?}" "${W1_SOURCE_DIR:?}" "${W1_VERSION:?}"
+	: "${W1_DEB_ARCH:?}" "${W1_RPM_ARCH:?}" "${W1_GENERATORS:?}"
 	export EXPECTED="$BATS_TEST_DIRNAME/profile.expected" PACKAGES="$BATS_FILE_TMPDIR/packages"
-	cpack --config "$W1_BUILD_DIR/CPackConfig.cmake" -B "$PACKAGES" >/dev/null
+	cpack --config "$W1_BUILD_DIR/CPackConfig.cmake" -C "$W1_CONFIG" -B "$PACKAGES" >/dev/null
 	export DEB="$PACKAGES/w1-101166_${W1_VERSION}_$W1_DEB_ARCH.deb"
 	export RPM="$PACKAGES/w1-101166-$W1_VERSION-1.$W1_RPM_ARCH.rpm"
 	export TGZ
 	TGZ=$(echo "$PACKAGES"/w1-101166-"$W1_VERSION"-linux-*.tar.gz)
-	[ -f "$DEB" ] && [ -f "$RPM" ] && [ -f "$TGZ" ]
+	[ -f "$DEB" ] && [ -f "$TGZ" ]
+	if makes RPM; then
+		[ -f "$RPM" ]
+	fi
+}
+
+# Whether the tree makes this kind of package.
+makes() {
+	grep -qx "$1" <<<"$W1_GENERATORS"
+}
+
+needs_rpm() {
+	makes RPM || skip "no .rpm in a build folder whose path has a blank"
+}
+
+# The packages this tree makes.
+packages() {
+	echo "$DEB"
+	echo "$TGZ"
+	if makes RPM; then
+		echo "$RPM"
+	fi
 }
 
 expect_runs() {
-	local out=$BATS_TEST_TMPDIR/out launcher
-	read -ra launcher <<<"${W1_LAUNCHER:-}"
+	local out=$BATS_TEST_TMPDIR/out launcher=()
+	[[ -z ${W1_LAUNCHER:-} ]] || mapfile -t launcher <<<"$W1_LAUNCHER"
 	"${launcher[@]}" "$1" >"$out"
 	cmp "$EXPECTED" "$out"
 }
@@ -41,22 +68,39 @@ man_page() {
 	for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" EXAMPLES COPYRIGHT; do
 		man_page | grep -q "^\.SH \"\?$section\"\?$"
 	done
-	local epoch=${SOURCE_DATE_EPOCH:-$(git -C "$W1_SOURCE_DIR" log -1 --format=%ct)}
+	# The commit's time: from git in a checkout, from what git archive wrote
+	# into the tree in a download.
+	local epoch=${SOURCE_DATE_EPOCH:-}
+	if [[ -z $epoch && -e $W1_SOURCE_DIR/.git ]]; then
+		epoch=$(git -C "$W1_SOURCE_DIR" log -1 --format=%ct)
+	elif [[ -z $epoch ]]; then
+		epoch=$(sed -n 's/^set(W1_101166_ARCHIVE_COMMIT_TIME "\([0-9]*\)")$/\1/p' "$W1_SOURCE_DIR/cmake/commit-time.cmake")
+	fi
 	man_page | grep -Fqx ".TH W1_101166 1 $(date -u -d "@$epoch" +%F) \"W1_101166 $W1_VERSION\" \"User Commands\""
 }
 
-@test "installs the program in bin and the manual page in share/man/man1" {
-	local prefix=$BATS_TEST_TMPDIR/prefix
-	cmake --install "$W1_BUILD_DIR" --prefix "$prefix" >/dev/null
+@test "installs the stripped program and the manual page, and uninstalls them" {
+	local prefix=$BATS_TEST_TMPDIR/prefix unpacked=$BATS_TEST_TMPDIR/unpacked
+	cmake --install "$W1_BUILD_DIR" --config "$W1_CONFIG" --strip --prefix "$prefix" >/dev/null
 	expect_runs "$prefix/bin/W1_101166"
 	[ -f "$prefix/share/man/man1/W1_101166.1.gz" ]
 	# The packages' own files stay out of a plain install.
 	[ "$(find "$prefix" -type f | wc -l)" -eq 2 ]
+	# The program as the packages carry it, stripped.
+	mkdir "$unpacked"
+	tar -C "$unpacked" -xzf "$TGZ"
+	cmp "$unpacked/$(basename "$TGZ" .tar.gz)/bin/W1_101166" "$prefix/bin/W1_101166"
+
+	cmake --build "$W1_BUILD_DIR" --config "$W1_CONFIG" --target uninstall >/dev/null
+	local left
+	left=$(find "$prefix" ! -type d)
+	[ -z "$left" ] || { echo "left behind: $left" >&2; return 1; }
 }
 
 @test "every package has a SHA-256 file that verifies it" {
-	local package
-	for package in "$DEB" "$RPM" "$TGZ"; do
+	local package list
+	mapfile -t list < <(packages)
+	for package in "${list[@]}"; do
 		[ -f "$package.sha256" ]
 	done
 	(cd "$PACKAGES" && sha256sum --strict -c ./*.sha256)
@@ -112,11 +156,13 @@ man_page() {
 }
 
 @test "the .rpm passes rpmlint" {
+	needs_rpm
 	rpmlint -c "$BATS_TEST_DIRNAME/rpmlint.toml" "$RPM" | tee "$BATS_TEST_TMPDIR/rpmlint" >&2
 	grep -q ' 0 errors, 0 warnings' "$BATS_TEST_TMPDIR/rpmlint"
 }
 
 @test "the .rpm's fields match the .deb's, and it owns no standard directory" {
+	needs_rpm
 	query() { rpm -qp --qf "$1" "$RPM"; }
 	[ "$(query '%{NAME} %{VERSION} %{RELEASE} %{ARCH} %{LICENSE}')" = "w1-101166 $W1_VERSION 1 $W1_RPM_ARCH MIT" ]
 	[ "$(query '%{SUMMARY}')" = "Print a fixed ten-line profile of one person" ]
@@ -131,6 +177,7 @@ man_page() {
 }
 
 @test "the .rpm unpacks to a program that runs" {
+	needs_rpm
 	local root=$BATS_TEST_TMPDIR/root
 	mkdir "$root"
 	rpm2cpio "$RPM" | (cd "$root" && cpio -idm --quiet)
@@ -150,23 +197,49 @@ man_page() {
 	[ -z "$(tar -tvzf "$TGZ" | awk '$1 ~ /^d/ && $1 != "drwxr-xr-x"')" ]
 }
 
-@test "another build, elsewhere, under another umask, time zone and locale, is the same byte for byte" {
-	local other=$BATS_TEST_TMPDIR/other/levels/deeper package configure_args
-	mkdir -p "$other/src"
-	tar -C "$W1_SOURCE_DIR" --exclude=./build -cf - . | tar -C "$other/src" -xf -
-	read -ra configure_args <<<"${W1_CONFIGURE_ARGS:-}"
+# Runs a command under another umask, time zone and locale.
+elsewhere() {
 	(
 		umask 077
 		export TZ=Pacific/Kiritimati LC_ALL=C.UTF-8
-		cmake -S "$other/src" -B "$other/build" -DBUILD_TESTING=OFF "${configure_args[@]}" >/dev/null
-		cmake --build "$other/build" >/dev/null
-		# Files older than the commit, as a build tree kept from before it
-		# holds, and this one's are all newer.
-		find "$other/build" -type f -exec touch -d @946684800 {} +
-		cpack --config "$other/build/CPackConfig.cmake" -B "$other/packages" >/dev/null
+		"$@"
 	)
-	cmp "$W1_BUILD_DIR/W1_101166" "$other/build/W1_101166"
-	for package in "$DEB" "$RPM" "$TGZ"; do
-		cmp "$package" "$other/packages/$(basename "$package")"
+}
+
+@test "another build, elsewhere, under another umask, time zone and locale, is the same byte for byte" {
+	# Non-ASCII letters in the path: rpm's scripts once treated such a
+	# folder differently.
+	local other=$BATS_TEST_TMPDIR/ändere/levels/deeper configure_args package list
+	mkdir -p "$other/src"
+	tar -C "$W1_SOURCE_DIR" --exclude=./build -cf - . | tar -C "$other/src" -xf -
+	# A read-only source tree gives a read-only copy, which must still go
+	# when the test is done.
+	chmod -R u+w "$other/src"
+	mapfile -t configure_args <"$W1_CONFIGURE_ARGS"
+	elsewhere cmake -S "$other/src" -B "$other/build" -DBUILD_TESTING=OFF "${configure_args[@]}" >/dev/null
+	elsewhere cmake --build "$other/build" --config "$W1_CONFIG" >/dev/null
+	cmp "$W1_PROGRAM" "$other/build/${W1_PROGRAM#"$W1_BUILD_DIR/"}"
+	# Files older than the commit, as a build tree kept from before it
+	# holds, and this one's are all newer.
+	find "$other/build" -type f -exec touch -d @946684800 {} +
+	elsewhere cpack --config "$other/build/CPackConfig.cmake" -C "$W1_CONFIG" -B "$other/pâckages" >/dev/null
+	mapfile -t list < <(packages)
+	for package in "${list[@]}"; do
+		cmp "$package" "$other/pâckages/$(basename "$package")"
+	done
+}
+
+@test "packed by another user into a folder with a blank in its name, the packages are the same" {
+	# A user namespace in which this tree's files belong to another uid, as
+	# they do when another user packs a tree of their own.
+	unshare --map-user=4242 --map-group=4242 true 2>/dev/null ||
+		skip "this system allows no user namespace (unshare --map-user), so there is no other uid to pack as"
+	local into="$BATS_TEST_TMPDIR/with blank ü/packages" package
+	# rpmbuild cannot work in a folder whose path has a blank; the .rpm has
+	# its own case above.
+	elsewhere unshare --map-user=4242 --map-group=4242 \
+		cpack --config "$W1_BUILD_DIR/CPackConfig.cmake" -C "$W1_CONFIG" -B "$into" -G "DEB;TGZ" >/dev/null
+	for package in "$DEB" "$TGZ"; do
+		cmp "$package" "$into/$(basename "$package")"
 	done
 }

@@ -4,7 +4,7 @@
 # where the output goes.
 #
 # W1_PROGRAM   the program under test
-# W1_LAUNCHER  a command that runs it (wine, valgrind ...), split on blanks
+# W1_LAUNCHER  a command that runs it (wine, valgrind ...), one word a line
 # W1_KEEP_ENV  variables the launcher cannot start without, kept even in
 #              the empty-environment case
 # W1_EOL       lf, or crlf where text streams end lines that way
@@ -30,7 +30,8 @@ setup_file() {
 }
 
 setup() {
-	read -ra launcher <<<"${W1_LAUNCHER:-}"
+	launcher=()
+	[[ -z ${W1_LAUNCHER:-} ]] || mapfile -t launcher <<<"$W1_LAUNCHER"
 	out=$BATS_TEST_TMPDIR/out
 	err=$BATS_TEST_TMPDIR/err
 	: >"$out"

@@ -3,11 +3,12 @@
 #
 # W1_BUILD_DIR   the configured and built Windows tree
 # W1_SOURCE_DIR  the source tree
+# W1_CONFIG      its configuration (Release)
 
 setup_file() {
-	: "${W1_BUILD_DIR:?the Windows tree}" "${W1_SOURCE_DIR:?the source tree}"
+	: "${W1_BUILD_DIR:?the Windows tree}" "${W1_SOURCE_DIR:?the source tree}" "${W1_CONFIG:?}"
 	export PACKAGES="$BATS_FILE_TMPDIR/packages"
-	cpack --config "$W1_BUILD_DIR/CPackConfig.cmake" -B "$PACKAGES" >/dev/null
+	cpack --config "$W1_BUILD_DIR/CPackConfig.cmake" -C "$W1_CONFIG" -B "$PACKAGES" >/dev/null
 	export ZIP
 	ZIP=$(echo "$PACKAGES"/*.zip)
 }
@@ -32,7 +33,7 @@ setup_file() {
 	(
 		umask 077
 		export TZ=Pacific/Kiritimati LC_ALL=C.UTF-8
-		cpack --config "$W1_BUILD_DIR/CPackConfig.cmake" -B "$again" >/dev/null
+		cpack --config "$W1_BUILD_DIR/CPackConfig.cmake" -C "$W1_CONFIG" -B "$again" >/dev/null
 	)
 	cmp "$ZIP" "$again/$(basename "$ZIP")"
 }
