@@ -50,8 +50,9 @@ if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
 endif()
 
 # compile_commands.json, which clang-tidy reads, in every tree whose
-# generator can write it.
-if(NOT DEFINED CMAKE_EXPORT_COMPILE_COMMANDS)
+# generator can write it, unless the builder turned it off. CMake declares
+# the variable empty when neither did.
+if("${CMAKE_EXPORT_COMPILE_COMMANDS}" STREQUAL "")
     set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 endif()
 

@@ -1,0 +1,203 @@
+#!/usr/bin/env bats
+# Whoever builds it, wherever: other ways to name the compiler, musl in
+# other places or in the compiler itself, other generators and spellings,
+# a download without .git, a folder with a blank. Each configures a tree of
+# its own from a copy of the sources and compares what it gets with the
+# release tree's program, built by g++ against Debian's musl.
+#
+# W1_SOURCE_DIR  the source tree
+# W1_PROGRAM     the release tree's program
+# W1_CXX         the compiler that built it
+
+setup_file() {
+	: "${W1_SOURCE_DIR:?}" "${W1_PROGRAM:?}" "${W1_CXX:?}"
+	export SRC=$BATS_FILE_TMPDIR/src
+	copy_sources "$SRC"
+}
+
+# A copy of the sources, .git and all, that this suite may change and
+# delete, even when the sources themselves are read-only.
+copy_sources() {
+	mkdir -p "$1"
+	tar -C "$W1_SOURCE_DIR" --exclude=./build -cf - . | tar -C "$1" -xf -
+	chmod -R u+w "$1"
+}
+
+# configure BUILD [ARG ...]: configures BUILD from $SRC; its output in $log.
+configure() {
+	local build=$1
+	shift
+	log=$BATS_TEST_TMPDIR/configure.log
+	cmake -S "${source:-$SRC}" -B "$build" "$@" >"$log" 2>&1 || { cat "$log" >&2; return 1; }
+}
+
+build() {
+	cmake --build "$1" >/dev/null
+}
+
+# Fails unless the last configure printed a line that matches $1 whole.
+said() {
+	grep -Eqx -- "-- $1" "$log" || { echo "configure did not say: $1" >&2; cat "$log" >&2; return 1; }
+}
+
+no_warning() {
+	! grep -q 'CMake Warning' "$log" || { cat "$log" >&2; return 1; }
+}
+
+needs_git_checkout() {
+	[[ -e $W1_SOURCE_DIR/.git ]] || skip "the sources are not a git checkout"
+}
+
+@test "a compiler named with a launcher word, or given a launcher, finds musl and builds the same program" {
+	local tree=$BATS_TEST_TMPDIR/tree
+	CXX="env $W1_CXX" configure "$tree-word"
+	said 'C library: musl, linked statically \(/usr/lib/[a-z0-9_]+-linux-musl[a-z]*\)'
+	build "$tree-word"
+	cmp "$W1_PROGRAM" "$tree-word/W1_101166"
+
+	configure "$tree-launcher" -DCMAKE_CXX_COMPILER="$W1_CXX" -DCMAKE_CXX_COMPILER_LAUNCHER=env
+	said 'C library: musl, linked statically \(.*\)'
+	build "$tree-launcher"
+	cmp "$W1_PROGRAM" "$tree-launcher/W1_101166"
+}
+
+@test "musl installed elsewhere is taken from where it is named" {
+	local musl="$BATS_TEST_TMPDIR/musl elsewhere ü" tree=$BATS_TEST_TMPDIR/tree multiarch
+	multiarch=$("$W1_CXX" -print-multiarch)
+	mkdir -p "$musl"
+	cp -R "/usr/include/${multiarch/-gnu/-musl}" "$musl/include"
+	cp -R "/usr/lib/${multiarch/-gnu/-musl}" "$musl/lib"
+	configure "$tree" -DCMAKE_CXX_COMPILER="$W1_CXX" \
+		-DW1_101166_MUSL_INCLUDE_DIR="$musl/include" -DW1_101166_MUSL_LIBRARY_DIR="$musl/lib"
+	said "C library: musl, linked statically \\($musl/lib\\)"
+	build "$tree"
+	cmp "$W1_PROGRAM" "$tree/W1_101166"
+}
+
+@test "where musl is missing: glibc, and configure names the folders it looked in" {
+	local empty=$BATS_TEST_TMPDIR/empty tree=$BATS_TEST_TMPDIR/tree
+	mkdir "$empty"
+	configure "$tree" -DCMAKE_CXX_COMPILER="$W1_CXX" \
+		-DW1_101166_MUSL_INCLUDE_DIR="$empty" -DW1_101166_MUSL_LIBRARY_DIR="$empty"
+	said "C library: glibc; musl, .* was not found in $empty and $empty \\(install Debian's musl-dev\\)"
+	# Asked for by name, it stops configure, naming them too.
+	if configure "$tree-asked" -DCMAKE_CXX_COMPILER="$W1_CXX" -DW1_101166_LIBC=musl \
+		-DW1_101166_MUSL_INCLUDE_DIR="$empty" -DW1_101166_MUSL_LIBRARY_DIR="$empty" 2>/dev/null; then
+		echo "configure went on without musl" >&2
+		return 1
+	fi
+	# CMake wraps an error's lines at blanks.
+	tr -s '\n ' '  ' <"$log" | grep -q "was not found in $empty and $empty"
+}
+
+@test "a compiler whose own C library is musl is used as it is" {
+	local multiarch musl wrapper=$BATS_TEST_TMPDIR/x86_64-alpine-linux-musl-g++ tree=$BATS_TEST_TMPDIR/tree
+	multiarch=$("$W1_CXX" -print-multiarch)
+	musl=/usr/lib/${multiarch/-gnu/-musl}
+	# A driver that targets musl, as Alpine's does: its triplet says so,
+	# its own headers and start files are musl's, and -static-pie takes
+	# rcrt1.o and no dynamic loader.
+	cat >"$BATS_TEST_TMPDIR/musl.specs" <<-EOF
+		*cc1plus:
+		-nostdinc -isystem /usr/include/${multiarch/-gnu/-musl}
+
+		*link_libgcc:
+		-L$musl %D
+
+		*startfile:
+		%{static-pie:$musl/rcrt1.o;static|no-pie:$musl/crt1.o;:$musl/Scrt1.o} $musl/crti.o %{static:crtbeginT.o%s;no-pie:crtbegin.o%s;:crtbeginS.o%s}
+
+		*endfile:
+		%{static|no-pie:crtend.o%s;:crtendS.o%s} $musl/crtn.o
+	EOF
+	cat >"$wrapper" <<-EOF
+		#!/bin/sh
+		case "\$*" in
+		-dumpmachine) echo x86_64-alpine-linux-musl; exit ;;
+		-print-multiarch) echo; exit ;;
+		esac
+		exec "$W1_CXX" -specs="$BATS_TEST_TMPDIR/musl.specs" "\$@"
+	EOF
+	chmod +x "$wrapper"
+	CXX=$wrapper configure "$tree"
+	said 'C library: musl, the compiler.s own, linked statically'
+	# No flag of glibc's: musl's start-up cannot take packed relocations,
+	# and it has no fortified calls.
+	if grep -E 'pack-relative-relocs|_FORTIFY_SOURCE' "$tree/build.ninja"; then
+		return 1
+	fi
+	build "$tree"
+	cmp "$W1_PROGRAM" "$tree/W1_101166"
+}
+
+@test "clang++ finds musl through Debian's multiarch name" {
+	command -v clang++ >/dev/null || skip "clang++ is not installed"
+	local tree=$BATS_TEST_TMPDIR/tree out=$BATS_TEST_TMPDIR/out
+	CXX=clang++ configure "$tree"
+	said 'C library: musl, linked statically \(/usr/lib/[a-z0-9_]+-linux-musl[a-z]*\)'
+	build "$tree"
+	"$tree/W1_101166" >"$out"
+	cmp "$BATS_TEST_DIRNAME/profile.expected" "$out"
+	readelf -lW "$tree/W1_101166" >"$BATS_TEST_TMPDIR/headers"
+	grep -q 'Elf file type is DYN' "$BATS_TEST_TMPDIR/headers"
+	if grep INTERP "$BATS_TEST_TMPDIR/headers"; then
+		return 1
+	fi
+}
+
+@test "every spelling of Release, and a multi-configuration generator, get the same suites" {
+	local tree=$BATS_TEST_TMPDIR/tree case arg
+	local suites='Tests: profile, profile.memcheck, release, packages, builders, lint.clang-tidy, lint.cppcheck, lint.shellcheck'
+	while IFS='|' read -r case arg; do
+		configure "$tree-$case" -DCMAKE_CXX_COMPILER="$W1_CXX" ${arg:+"$arg"}
+		said "$suites.*" || { echo "in case: $case" >&2; return 1; }
+	done <<-'EOF'
+		plain|
+		lower|-DCMAKE_BUILD_TYPE=release
+		upper|-DCMAKE_BUILD_TYPE=RELEASE
+		multi|-GNinja Multi-Config
+	EOF
+	said "$suites; several configurations: run them with ctest -C Release"
+}
+
+@test "a download without .git is dated by its commit, inside another repository too" {
+	needs_git_checkout
+	local download=$BATS_TEST_TMPDIR/outer/download tree=$BATS_TEST_TMPDIR/tree date
+	date=$(date -u -d "@$(git -C "$W1_SOURCE_DIR" log -1 --format=%ct)" +%F)
+	mkdir -p "$download"
+	git -C "$W1_SOURCE_DIR" archive HEAD | tar -C "$download" -xf -
+	source=$download configure "$tree"
+	said "Build date: $date, from the commit time that git archive recorded"
+	no_warning
+
+	# Another repository around it has a commit of its own, which is not
+	# this tree's.
+	git init -q "$BATS_TEST_TMPDIR/outer"
+	GIT_COMMITTER_DATE=2001-01-01T00:00:00Z git -C "$BATS_TEST_TMPDIR/outer" -c user.name=n -c user.email=n@n.invalid \
+		commit -q --allow-empty -m outer
+	source=$download configure "$tree-inside"
+	said "Build date: $date, from the commit time that git archive recorded"
+	no_warning
+}
+
+@test "a new commit dates the next build without a configure by hand" {
+	needs_git_checkout
+	local tree=$BATS_TEST_TMPDIR/tree
+	configure "$tree" -DCMAKE_CXX_COMPILER="$W1_CXX"
+	build "$tree"
+	GIT_COMMITTER_DATE=2037-01-02T00:00:00Z git -C "$SRC" -c user.name=n -c user.email=n@n.invalid \
+		commit -q --allow-empty -m later
+	build "$tree"
+	zcat "$tree/W1_101166.1.gz" | grep -q '^\.TH W1_101166 1 2037-01-02 '
+}
+
+@test "in folders whose paths have a blank, every package but the .rpm is made" {
+	local top="$BATS_TEST_TMPDIR/a folder ü"
+	copy_sources "$top/src"
+	source="$top/src" configure "$top/build" -DCMAKE_CXX_COMPILER="$W1_CXX" -DBUILD_TESTING=OFF
+	said "Packages: no \\.rpm, since rpmbuild cannot work in a folder whose path has a blank: $top/build"
+	build "$top/build"
+	cmp "$W1_PROGRAM" "$top/build/W1_101166"
+	(cd "$top/build" && cpack >/dev/null)
+	ls "$top/build"/*.deb "$top/build"/*.tar.gz >/dev/null
+}
