@@ -12,6 +12,7 @@
 #include <stdio.h>
 #include <string.h>
 #ifdef _WIN32
+#include <stdlib.h>
 #include <windows.h>
 #else
 #include <unistd.h>
@@ -52,6 +53,34 @@ size_t append(char *line, size_t at, const char *text, size_t end)
 	return at;
 }
 
+size_t append_reason(char *line, size_t at, int error, size_t end)
+{
+#ifdef _WIN32
+	// msvcrt says EINVAL for a Windows error it has no errno for, and keeps
+	// the real one in _doserrno. A pipe whose reader has gone is one of
+	// them: Windows names it ERROR_NO_DATA, Wine ERROR_PIPE_NOT_CONNECTED
+	// (ERROR_BROKEN_PIPE msvcrt maps itself, but a runtime may not). For
+	// the rest the system's own message, less the full stop and line end
+	// that have no place in the middle of a line; should it have none, or
+	// none that fits, the C runtime's word stands.
+	const DWORD code = _doserrno;
+	if (error == EINVAL &&
+	    (code == ERROR_NO_DATA || code == ERROR_BROKEN_PIPE || code == ERROR_PIPE_NOT_CONNECTED)) {
+		error = EPIPE;
+	} else if (error == EINVAL && code != 0) {
+		DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+		                              nullptr, code, 0, line + at, static_cast<DWORD>(end - at), nullptr);
+		while (length > 0 && strchr(" .\r\n", line[at + length - 1]) != nullptr) {
+			--length;
+		}
+		if (length > 0) {
+			return at + length;
+		}
+	}
+#endif
+	return append(line, at, strerror(error), end); // NOLINT(concurrency-mt-unsafe): one thread
+}
+
 // The line is made here and goes out in one system call, so that copies
 // failing at once into one log never cut into each other's lines, as
 // stdio's error output would, written in pieces on musl and msvcrt. Nor
@@ -65,7 +94,7 @@ size_t append(char *line, size_t at, const char *text, size_t end)
 	char line[line_size]; // NOLINT(modernize-avoid-c-arrays): no C++ library to hand
 	const size_t end = line_size - strlen(line_end);
 	size_t length = append(line, 0, "W1_101166: write error: ", end);
-	length = append(line, length, strerror(error), end); // NOLINT(concurrency-mt-unsafe): one thread
+	length = append_reason(line, length, error, end);
 	length = append(line, length, line_end, line_size);
 	return write_to_stderr(line, length);
 }
