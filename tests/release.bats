@@ -7,6 +7,8 @@
 # W1_LIBC        the C library it is linked with: musl or glibc
 # W1_LAUNCHER    qemu-user, for a program of another architecture
 
+load write-errors
+
 setup_file() {
 	: "${W1_PROGRAM:?the release program}" "${W1_LIBC:?musl or glibc}"
 	export ELF="$BATS_FILE_TMPDIR/elf" EXPECTED="$BATS_TEST_DIRNAME/profile.expected"
@@ -48,18 +50,43 @@ absent() {
 	objdump -d --disassemble=main "$W1_PROGRAM" | grep -A1 '<main>:' | grep -q endbr64
 }
 
-@test "writes the whole text to a file in exactly one system call" {
-	local trace=$BATS_TEST_TMPDIR/trace out=$BATS_TEST_TMPDIR/out launcher writes
+# The lines of a trace, strace's or qemu's, that record a write.
+writes='^([0-9]+ +)?(write|writev|pwrite64|pwritev|pwritev2)\('
+
+# Runs the program with its system calls logged to $trace: by strace, or by
+# qemu-user itself.
+traced() {
 	if [[ -n ${W1_LAUNCHER:-} ]]; then
-		# qemu-user logs the system calls of the program it runs.
+		local launcher
 		read -ra launcher <<<"$W1_LAUNCHER"
-		"${launcher[@]}" -D "$trace" -strace "$W1_PROGRAM" >"$out"
+		"${launcher[@]}" -D "$trace" -strace "$W1_PROGRAM"
 	else
-		strace -o "$trace" "$W1_PROGRAM" >"$out"
+		strace -o "$trace" "$W1_PROGRAM"
 	fi
+}
+
+@test "writes the whole text to a file in exactly one system call" {
+	local trace=$BATS_TEST_TMPDIR/trace out=$BATS_TEST_TMPDIR/out
+	traced >"$out"
 	cat "$trace" >&2
 	cmp "$EXPECTED" "$out"
-	writes='^([0-9]+ +)?(write|writev|pwrite64|pwritev|pwritev2)\('
 	[ "$(grep -cE "$writes" "$trace")" -eq 1 ]
 	[[ $(grep -E "$writes" "$trace") == *") = $(wc -c <"$EXPECTED")" ]]
+}
+
+# Lines written in pieces would interleave with those of other copies
+# failing into the same log.
+@test "writes its error line in exactly one system call, whatever the failure" {
+	local trace=$BATS_TEST_TMPDIR/trace err=$BATS_TEST_TMPDIR/err case reason status line
+	while IFS='|' read -r case reason; do
+		status=0
+		fail_stdout "$case" "$err" traced || status=$?
+		echo "-- $case: status $status" >&2
+		cat "$trace" "$err" >&2
+		line="W1_101166: write error: $reason"$'\n'
+		[ "$status" -eq 1 ]
+		[ "$(cat "$err"; echo .)" = "$line." ]
+		[ "$(grep -E "$writes" "$trace" | grep -cE '\(2, ?')" -eq 1 ]
+		[[ $(grep -E "$writes" "$trace" | grep -E '\(2, ?') == *") = ${#line}" ]]
+	done < <(write_errors)
 }
