@@ -5,12 +5,13 @@
 #
 # W1_PROGRAM     the release program
 # W1_LIBC        the C library it is linked with: musl or glibc
+# W1_OBJDUMP     an objdump that reads the program's architecture
 # W1_LAUNCHER    qemu-user, for a program of another architecture
 
 load write-errors
 
 setup_file() {
-	: "${W1_PROGRAM:?the release program}" "${W1_LIBC:?musl or glibc}"
+	: "${W1_PROGRAM:?the release program}" "${W1_LIBC:?musl or glibc}" "${W1_OBJDUMP:?an objdump}"
 	export ELF="$BATS_FILE_TMPDIR/elf" EXPECTED="$BATS_TEST_DIRNAME/profile.expected"
 	readelf -hldsW "$W1_PROGRAM" >"$ELF"
 }
@@ -48,6 +49,24 @@ absent() {
 	grep -Eq 'Machine: +Advanced Micro Devices X86-64' "$ELF" || skip "CET is x86-64's"
 	# -fcf-protection marks every indirect branch target, main among them.
 	objdump -d --disassemble=main "$W1_PROGRAM" | grep -A1 '<main>:' | grep -q endbr64
+}
+
+# -fstack-protector-strong gives a canary to each function with an array of
+# its own; the error report's line is the program's one array.
+@test "guards the one array it has with a stack canary" {
+	"$W1_OBJDUMP" -d "$W1_PROGRAM" |
+		awk '/^[0-9a-f]+ <.*report_write_error.*>:$/ { inside = 1; next } /^$/ { inside = 0 } inside' |
+		grep -q '<__stack_chk_fail>'
+}
+
+# Debian's hardening-check, with the two checks waived that it cannot make
+# of this program, each for the reason README.md gives: it looks for the
+# stack protector among the symbols left for a dynamic loader, of which a
+# static program has none; and for control-flow protection in x86's IBT and
+# SHSTK property, which the C library's archives lack, so that the linker
+# drops it from the program.
+@test "passes Debian's hardening-check, but for the two checks README.md explains" {
+	hardening-check --nostackprotector --nocfprotection "$W1_PROGRAM" >&2
 }
 
 # The lines of a trace, strace's or qemu's, that record a write.
