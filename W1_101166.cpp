@@ -4,9 +4,102 @@
 // The given name is stored already spelled downwards, so that one write
 // gives its seven one-letter lines. The last line has no terminator.
 
-// The C header, not <cstdio>: libstdc++'s wrappers are made for glibc's
-// headers, while this one builds on every C library, musl's among them.
-#include <stdio.h> // NOLINT(modernize-deprecated-headers): see above
+// The C headers, not <cstdio> and the like: libstdc++'s wrappers are made
+// for glibc's headers, while these build on every C library, musl's among
+// them.
+// NOLINTBEGIN(modernize-deprecated-headers): see above
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+#ifdef _WIN32
+#include <stdlib.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+// NOLINTEND(modernize-deprecated-headers)
+
+namespace {
+
+#ifdef _WIN32
+// As a text stream ends a line there.
+constexpr const char *line_end = "\r\n";
+
+// Straight to the handle: msvcrt's stream would pass the line on in pieces.
+bool write_to_stderr(const char *text, size_t length)
+{
+	DWORD written = 0;
+	return WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(length), &written,
+	                 nullptr) != 0 &&
+	       written == length;
+}
+#else
+constexpr const char *line_end = "\n";
+
+bool write_to_stderr(const char *text, size_t length)
+{
+	return write(STDERR_FILENO, text, length) == static_cast<ssize_t>(length);
+}
+#endif
+
+// Copies what fits of text into line from at up to end, and returns where
+// it stopped: a reason too long for the line is cut short rather than let
+// overrun it.
+size_t append(char *line, size_t at, const char *text, size_t end)
+{
+	while (at < end && *text != '\0') {
+		line[at++] = *text++;
+	}
+	return at;
+}
+
+size_t append_reason(char *line, size_t at, int error, size_t end)
+{
+#ifdef _WIN32
+	// msvcrt says EINVAL for a Windows error it has no errno for, and keeps
+	// the real one in _doserrno. A pipe whose reader has gone is one of
+	// them: Windows names it ERROR_NO_DATA, Wine ERROR_PIPE_NOT_CONNECTED
+	// (ERROR_BROKEN_PIPE msvcrt maps itself, but a runtime may not). For
+	// the rest the system's own message, less the full stop and line end
+	// that have no place in the middle of a line; should it have none, or
+	// none that fits, the C runtime's word stands.
+	const DWORD code = _doserrno;
+	if (error == EINVAL &&
+	    (code == ERROR_NO_DATA || code == ERROR_BROKEN_PIPE || code == ERROR_PIPE_NOT_CONNECTED)) {
+		error = EPIPE;
+	} else if (error == EINVAL && code != 0) {
+		DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+		                              nullptr, code, 0, line + at, static_cast<DWORD>(end - at), nullptr);
+		while (length > 0 && strchr(" .\r\n", line[at + length - 1]) != nullptr) {
+			--length;
+		}
+		if (length > 0) {
+			return at + length;
+		}
+	}
+#endif
+	return append(line, at, strerror(error), end); // NOLINT(concurrency-mt-unsafe): one thread
+}
+
+// The line is made here and goes out in one system call, so that copies
+// failing at once into one log never cut into each other's lines, as
+// stdio's error output would, written in pieces on musl and msvcrt. Nor
+// is it formatted: glibc's formatting takes kilobytes of stack, more than
+// printing the profile does. Out of line, so that the path that succeeds
+// carries neither the buffer nor the stack protector's check of it.
+// Returns whether the whole line went out.
+[[gnu::cold, gnu::noinline]] bool report_write_error(int error)
+{
+	constexpr size_t line_size = 256;
+	char line[line_size]; // NOLINT(modernize-avoid-c-arrays): no C++ library to hand
+	const size_t end = line_size - strlen(line_end);
+	size_t length = append(line, 0, "W1_101166: write error: ", end);
+	length = append_reason(line, length, error, end);
+	length = append(line, length, line_end, line_size);
+	return write_to_stderr(line, length);
+}
+
+} // namespace
 
 int main()
 {
@@ -34,7 +127,8 @@ int main()
 	// since exit() cannot report it. The explicit fflush matters: some C
 	// runtimes let fclose drop the error of its own flush.
 	if (fflush(stdout) != 0 || ferror(stdout) != 0 || fclose(stdout) != 0) {
-		perror("W1_101166: write error");
+		// Should standard error fail as well, nothing is left to tell.
+		(void)report_write_error(errno);
 		return 1;
 	}
 	return 0;

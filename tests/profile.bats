@@ -8,8 +8,11 @@
 # W1_KEEP_ENV  variables the launcher cannot start without, kept even in
 #              the empty-environment case
 # W1_EOL       lf, or crlf where text streams end lines that way
+# W1_SANITIZED set where the program carries the sanitizers' runtime
 #
 # profile.expected beside this file is the text, 34 bytes, no final newline.
+
+load write-errors
 
 # The profile as a CR LF text stream renders it: a terminal, or Windows.
 with_crlf() {
@@ -70,12 +73,13 @@ expect_profile() {
 	fi
 }
 
+# $1 is the reason; $2, if given, says which case failed.
 expect_write_error() {
 	local eol=$'\n'
 	on_windows && eol=$'\r\n'
 	printf 'W1_101166: write error: %s%s' "$1" "$eol" >"$BATS_TEST_TMPDIR/expected-err"
 	if [ "$status" -ne 1 ] || ! cmp -s "$BATS_TEST_TMPDIR/expected-err" "$err"; then
-		show "write error ($1)"
+		show "${2:-write error} ($1)"
 		return 1
 	fi
 }
@@ -185,10 +189,44 @@ open_silent_pipe() {
 	status=$(cat "$BATS_TEST_TMPDIR/status")
 	if on_windows; then
 		# No SIGPIPE there: the failed write is reported like any other.
-		[ "$status" -eq 1 ] && [ "$(wc -l <"$err")" -eq 1 ] && grep -q '^W1_101166: write error: .' "$err" ||
-			{ show "broken pipe"; return 1; }
+		expect_write_error "Broken pipe"
 	else
 		# SIGPIPE keeps its default action and ends the program quietly.
 		[ "$status" -eq $((128 + 13)) ] && [ ! -s "$err" ] || { show "broken pipe"; return 1; }
 	fi
+}
+
+@test "a reader that has gone, SIGPIPE ignored: exit 1 and one line on standard error" {
+	status=0
+	fail_stdout broken-pipe "$err" program || status=$?
+	expect_write_error "Broken pipe"
+}
+
+# The program on a stack of 16 KiB: what printing the profile needs, with
+# little to spare. Reporting a failed write must need no more. Where the
+# stack starts varies from run to run, hence the runs. The environment's
+# strings sit on the same stack, so the program gets none: the margin is
+# then the program's, not the caller's.
+small_stack() {
+	timeout "$limit" env -i "$BASH" -c 'ulimit -s 16 && exec "$@"' small-stack "$W1_PROGRAM"
+}
+
+@test "on a 16 KiB stack, writes the profile and reports every write error whole, 20 runs each" {
+	if [[ -n ${W1_LAUNCHER:-} ]]; then
+		skip "the limit would bind the launcher, ${launcher[0]##*/}, not the program"
+	fi
+	if [[ -n ${W1_SANITIZED:-} ]]; then
+		skip "the sanitizers' runtime needs more stack than that for itself"
+	fi
+	local run case reason
+	for run in {1..20}; do
+		status=0
+		small_stack >"$out" 2>"$err" || status=$?
+		expect_profile "16 KiB stack, run $run"
+		while IFS='|' read -r case reason; do
+			status=0
+			fail_stdout "$case" "$err" small_stack || status=$?
+			expect_write_error "$reason" "16 KiB stack, run $run, $case"
+		done < <(write_errors)
+	done
 }

@@ -5,12 +5,15 @@
 #
 # W1_PROGRAM     the release program
 # W1_LIBC        the C library it is linked with: musl or glibc
+# W1_OBJDUMP     an objdump that reads the program's architecture
 # W1_LAUNCHER    qemu-user, for a program of another architecture, one word
 #                a line
 # W1_COMPILER_ID the compiler, as CMake names it (GNU, Clang)
 
+load write-errors
+
 setup_file() {
-	: "${W1_PROGRAM:?the release program}" "${W1_LIBC:?musl or glibc}"
+	: "${W1_PROGRAM:?the release program}" "${W1_LIBC:?musl or glibc}" "${W1_OBJDUMP:?an objdump}"
 	export ELF="$BATS_FILE_TMPDIR/elf" EXPECTED="$BATS_TEST_DIRNAME/profile.expected"
 	readelf -hldsW "$W1_PROGRAM" >"$ELF"
 }
@@ -51,18 +54,61 @@ absent() {
 	objdump -d --disassemble=main "$W1_PROGRAM" | grep -A1 '<main>:' | grep -q endbr64
 }
 
-@test "writes the whole text to a file in exactly one system call" {
-	local trace=$BATS_TEST_TMPDIR/trace out=$BATS_TEST_TMPDIR/out launcher writes
+# -fstack-protector-strong gives a canary to each function with an array of
+# its own; the error report's line is the program's one array.
+@test "guards the one array it has with a stack canary" {
+	"$W1_OBJDUMP" -d "$W1_PROGRAM" |
+		awk '/^[0-9a-f]+ <.*report_write_error.*>:$/ { inside = 1; next } /^$/ { inside = 0 } inside' |
+		grep -q '<__stack_chk_fail>'
+}
+
+# Debian's hardening-check, with the two checks waived that it cannot make
+# of this program, each for the reason README.md gives: it looks for the
+# stack protector among the symbols left for a dynamic loader, of which a
+# static program has none; and for control-flow protection in x86's IBT and
+# SHSTK property, which the C library's archives lack, so that the linker
+# drops it from the program.
+@test "passes Debian's hardening-check, but for the two checks README.md explains" {
+	hardening-check --nostackprotector --nocfprotection "$W1_PROGRAM" >&2
+}
+
+# The lines of a trace, strace's or qemu's, that record a write.
+writes='^([0-9]+ +)?(write|writev|pwrite64|pwritev|pwritev2)\('
+
+# Runs the program with its system calls logged to $trace: by strace, or by
+# qemu-user itself.
+traced() {
 	if [[ -n ${W1_LAUNCHER:-} ]]; then
-		# qemu-user logs the system calls of the program it runs.
+		local launcher
 		mapfile -t launcher <<<"$W1_LAUNCHER"
-		"${launcher[@]}" -D "$trace" -strace "$W1_PROGRAM" >"$out"
+		"${launcher[@]}" -D "$trace" -strace "$W1_PROGRAM"
 	else
-		strace -o "$trace" "$W1_PROGRAM" >"$out"
+		strace -o "$trace" "$W1_PROGRAM"
 	fi
+}
+
+@test "writes the whole text to a file in exactly one system call" {
+	local trace=$BATS_TEST_TMPDIR/trace out=$BATS_TEST_TMPDIR/out
+	traced >"$out"
 	cat "$trace" >&2
 	cmp "$EXPECTED" "$out"
-	writes='^([0-9]+ +)?(write|writev|pwrite64|pwritev|pwritev2)\('
 	[ "$(grep -cE "$writes" "$trace")" -eq 1 ]
 	[[ $(grep -E "$writes" "$trace") == *") = $(wc -c <"$EXPECTED")" ]]
+}
+
+# Lines written in pieces would interleave with those of other copies
+# failing into the same log.
+@test "writes its error line in exactly one system call, whatever the failure" {
+	local trace=$BATS_TEST_TMPDIR/trace err=$BATS_TEST_TMPDIR/err case reason status line
+	while IFS='|' read -r case reason; do
+		status=0
+		fail_stdout "$case" "$err" traced || status=$?
+		echo "-- $case: status $status" >&2
+		cat "$trace" "$err" >&2
+		line="W1_101166: write error: $reason"$'\n'
+		[ "$status" -eq 1 ]
+		[ "$(cat "$err"; echo .)" = "$line." ]
+		[ "$(grep -E "$writes" "$trace" | grep -cE '\(2, ?')" -eq 1 ]
+		[[ $(grep -E "$writes" "$trace" | grep -E '\(2, ?') == *") = ${#line}" ]]
+	done < <(write_errors)
 }

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Loaded by the suites: the ways a write to standard output can fail, each
+# with the reason the program must give for it, and a way to make it fail so.
+
+# One case a line: its name and the reason.
+write_errors() {
+	cat <<-'EOF'
+		full|No space left on device
+		closed|Bad file descriptor
+		broken-pipe|Broken pipe
+	EOF
+}
+
+# fail_stdout CASE ERR COMMAND...: runs COMMAND with standard output failing
+# as CASE names, and its standard error into the file ERR; returns its status.
+fail_stdout() {
+	local case=$1 err=$2
+	shift 2
+	case $case in
+	full) "$@" >/dev/full 2>"$err" ;;
+	# Standard input goes too, so that the first file a launcher opens
+	# (qemu's log) cannot become the program's standard output.
+	closed) "$@" <&- >&- 2>"$err" ;;
+	# A pipe that has lost its only reader, and SIGPIPE ignored, as a
+	# caller may have it: the write fails instead of ending the program.
+	broken-pipe) (
+		fifo=$BATS_TEST_TMPDIR/broken-pipe
+		[[ -p $fifo ]] || mkfifo "$fifo"
+		exec {reader}<>"$fifo"
+		exec {writer}>"$fifo"
+		exec {reader}<&-
+		trap '' PIPE
+		"$@" 1>&"$writer" 2>"$err"
+	) ;;
+	*)
+		echo "fail_stdout: no case '$case'" >&2
+		return 125
+		;;
+	esac
+}
