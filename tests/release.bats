@@ -55,11 +55,12 @@ absent() {
 }
 
 # -fstack-protector-strong gives a canary to each function with an array of
-# its own; the error report's line is the program's one array.
+# its own; the error report's line is the program's one array. llvm-objdump
+# names the failure call by musl's local alias of the same address.
 @test "guards the one array it has with a stack canary" {
 	"$W1_OBJDUMP" -d "$W1_PROGRAM" |
 		awk '/^[0-9a-f]+ <.*report_write_error.*>:$/ { inside = 1; next } /^$/ { inside = 0 } inside' |
-		grep -q '<__stack_chk_fail>'
+		grep -Eq '<__stack_chk_fail(_local)?>'
 }
 
 # Debian's hardening-check, with the two checks waived that it cannot make
