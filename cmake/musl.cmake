@@ -95,11 +95,23 @@ function(w1_101166_link_with_musl target)
     target_include_directories(${target} SYSTEM PRIVATE "${W1_101166_MUSL_INCLUDE_DIR}")
 
     # Link options come before the objects and libraries after them, as the
-    # start and end files must.
+    # start and end files must. libgcc and libc call each other (32-bit
+    # ARM's division by zero raises a signal), so they are searched as a
+    # group.
+    set(static_pie -static-pie)
+    if(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
+        # 32-bit ARM's driver passes glibc's loader on with -static-pie, so
+        # the linker is told that there is none. Nor are there unwind
+        # tables, which would ask for libgcc's unwinder: the program throws
+        # nothing.
+        list(APPEND static_pie -Wl,--no-dynamic-linker)
+        target_compile_options(${target} PRIVATE -fno-exceptions -fno-unwind-tables -fno-asynchronous-unwind-tables)
+    endif()
     target_link_options(${target} PRIVATE
-        -static-pie -nostdlib
+        ${static_pie} -nostdlib
         "${lib}/rcrt1.o" "${lib}/crti.o" "${crtbegin}"
     )
     target_link_libraries(${target} PRIVATE
-        "${lib}/libc.a" "${libgcc}" "${crtend}" "${lib}/crtn.o")
+        -Wl,--start-group "${lib}/libc.a" "${libgcc}" -Wl,--end-group
+        "${crtend}" "${lib}/crtn.o")
 endfunction()

@@ -49,9 +49,16 @@ absent() {
 }
 
 @test "marks its branch targets for CET" {
-	grep -Eq 'Machine: +Advanced Micro Devices X86-64' "$ELF" || skip "CET is x86-64's"
+	local bits
+	if grep -Eq 'Machine: +Advanced Micro Devices X86-64' "$ELF"; then
+		bits=64
+	elif grep -Eq 'Machine: +Intel 80386' "$ELF"; then
+		bits=32
+	else
+		skip "CET is x86's"
+	fi
 	# -fcf-protection marks every indirect branch target, main among them.
-	objdump -d --disassemble=main "$W1_PROGRAM" | grep -A1 '<main>:' | grep -q endbr64
+	objdump -d --disassemble=main "$W1_PROGRAM" | grep -A1 '<main>:' | grep -q "endbr$bits"
 }
 
 # -fstack-protector-strong gives a canary to each function with an array of
