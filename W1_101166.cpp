@@ -4,9 +4,9 @@
 // The given name is stored already spelled downwards, so that one write
 // gives its seven one-letter lines. The last line has no terminator.
 
-// The C headers, not <cstdio> and the like: libstdc++'s wrappers are made
-// for glibc's headers, while these build on every C library, musl's among
-// them.
+// The C headers, not <cstdio> and the like: against musl the program is
+// compiled with musl's headers alone (-nostdinc), and no C++ library's
+// wrappers are on the path.
 // NOLINTBEGIN(modernize-deprecated-headers): see above
 #include <errno.h>
 #include <stdio.h>

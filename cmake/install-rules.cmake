@@ -43,7 +43,7 @@ install(FILES "${PROJECT_BINARY_DIR}/W1_101166.1.gz" DESTINATION "${CMAKE_INSTAL
 # in Debian's format for a native package, and the reasons lintian is told
 # to let a static program pass.
 file(READ LICENSE license)
-string(REGEX REPLACE "^MIT License\n\n[^\n]*\n\n" "" license "${license}")
+string(REGEX REPLACE "^[^\n]*\n\n[^\n]*\n\n" "" license "${license}")
 string(REGEX REPLACE "\n+$" "" license "${license}")
 string(REGEX REPLACE "\n\n" "\n.\n" license "${license}")
 string(REGEX REPLACE "\n" "\n " license "${license}")
@@ -53,10 +53,10 @@ Upstream-Name: W1_101166
 Upstream-Contact: @CPACK_PACKAGE_CONTACT@
 
 Files: *
-Copyright: 2026 the W1_101166 developers
-License: MIT
+Copyright: @W1_101166_COPYRIGHT_YEARS@ @W1_101166_COPYRIGHT_HOLDER@
+License: @W1_101166_LICENSE@
 
-License: MIT
+License: @W1_101166_LICENSE@
  @license@
 ]=])
 

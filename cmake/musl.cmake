@@ -12,8 +12,8 @@
 #   W1_101166_MUSL_INCLUDE_DIR and W1_101166_MUSL_LIBRARY_DIR point
 #   elsewhere.
 #
-# The program uses C's stdio only, so nothing of the C++ library is needed,
-# and none is linked: a use of it fails the link.
+# The program uses the C library only, so nothing of the C++ library is
+# needed, and none is linked: a use of it fails the link.
 
 include_guard(GLOBAL)
 

@@ -73,7 +73,7 @@ resources() {
 	for field in "fixed FileVersion=$W1_VERSION.0" "ProductName=W1_101166" \
 		"FileDescription=Print a fixed ten-line profile of one person" \
 		"FileVersion=$W1_VERSION" "ProductVersion=$W1_VERSION" \
-		"LegalCopyright=Copyright (c) 2026 the W1_101166 developers; MIT licence" \
+		"LegalCopyright=$(sed -n 's/^Copyright (c) .*/&; MIT licence/p' "$BATS_TEST_DIRNAME/../LICENSE")" \
 		"OriginalFilename=W1_101166.exe"; do
 		grep -Fqx "$field" "$BATS_TEST_TMPDIR/resources" || { echo "missing: $field" >&2; return 1; }
 	done
