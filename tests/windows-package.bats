@@ -28,11 +28,13 @@ setup_file() {
 	(cd "$PACKAGES" && sha256sum --strict -c "$(basename "$ZIP").sha256")
 }
 
-@test "packed again under another umask, time zone and locale, the .zip is the same" {
+@test "packed again under another umask, time zone, locale and zip options, the .zip is the same" {
 	local again=$BATS_TEST_TMPDIR/again
 	(
 		umask 077
-		export TZ=Pacific/Kiritimati LC_ALL=C.UTF-8
+		# Options that zip and unzip would take from the environment: paths
+		# dropped, and (ZIP) another archive to write.
+		export TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 ZIPOPT=-j UNZIP=-j ZIP
 		cpack --config "$W1_BUILD_DIR/CPackConfig.cmake" -C "$W1_CONFIG" -B "$again" >/dev/null
 	)
 	cmp "$ZIP" "$again/$(basename "$ZIP")"
