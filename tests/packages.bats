@@ -209,7 +209,7 @@ man_page() {
 	cmp "$W1_SOURCE_DIR/LICENSE" "$root/usr/share/licenses/w1-101166/LICENSE"
 }
 
-@test "the .tar.gz unpacks to the licence, bin and share/man/man1" {
+@test "the .tar.gz unpacks to the licence, the third-party notices, bin and share/man/man1" {
 	needs TGZ
 	local unpacked=$BATS_TEST_TMPDIR/unpacked top
 	mkdir "$unpacked"
@@ -218,7 +218,8 @@ man_page() {
 	expect_runs "$top/bin/W1_101166"
 	cmp "$W1_SOURCE_DIR/LICENSE" "$top/LICENSE"
 	[ -f "$top/share/man/man1/W1_101166.1.gz" ]
-	[ "$(find "$top" -type f | wc -l)" -eq 3 ]
+	[ -f "$top/THIRD-PARTY-NOTICES" ]
+	[ "$(find "$top" -type f | wc -l)" -eq 4 ]
 	[ -z "$(tar -tvzf "$TGZ" | awk '$1 ~ /^d/ && $1 != "drwxr-xr-x"')" ]
 }
 

@@ -13,12 +13,12 @@ setup_file() {
 	ZIP=$(echo "$PACKAGES"/*.zip)
 }
 
-@test "the .zip holds the licence and the .exe under bin, and nothing else" {
+@test "the .zip holds the licence, the third-party notices and the .exe under bin, and nothing else" {
 	local top entries
 	top=$(basename "$ZIP" .zip)
 	[[ $top == w1-101166-*-win64 ]]
 	entries=$(zipinfo -1 "$ZIP" | grep -v '/$' | sort)
-	[ "$entries" = "$top/LICENSE"$'\n'"$top/bin/W1_101166.exe" ]
+	[ "$entries" = "$top/LICENSE"$'\n'"$top/THIRD-PARTY-NOTICES"$'\n'"$top/bin/W1_101166.exe" ]
 	[ "$(unzip -p "$ZIP" "$top/bin/W1_101166.exe" | head -c 2)" = MZ ]
 	cmp "$W1_SOURCE_DIR/LICENSE" <(unzip -p "$ZIP" "$top/LICENSE")
 }
