@@ -5,6 +5,7 @@
 #   THIRD-PARTY-NOTICES  for the .rpm, the .tar.gz and the .zip
 #   copyright            the .deb's machine-readable copyright file: ours,
 #                        and a paragraph for each component (when DEP5 is on)
+#   components.cmake     what cmake/sbom.cmake names of each component
 #
 # The map, not the link line, says what is linked: an archive counts only
 # when the linker took a member of it, so an import library the program
@@ -365,3 +366,15 @@ ${license}
     unprotect(text)
     file(WRITE "${OUTPUT_DIR}/copyright" "${text}")
 endif()
+
+# What the SBOM names of each component.
+set(text "# Made by ${CMAKE_CURRENT_LIST_FILE} from ${MAP}.\n")
+string(APPEND text "set(W1_101166_COMPONENTS [==[${components}]==])\n")
+foreach(id IN LISTS components)
+    foreach(field component package arch version source source_version linked)
+        string(APPEND text "set(W1_101166_COMPONENT_${id}_${field} [==[${${id}_${field}}]==])\n")
+    endforeach()
+    string(APPEND text "set(W1_101166_COMPONENT_${id}_license [==[${${${id}_component}_license}]==])\n")
+endforeach()
+file(WRITE "${OUTPUT_DIR}/components.cmake" "${text}")
+

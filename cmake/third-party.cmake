@@ -5,7 +5,8 @@
 # the linker's map for the files linked in and takes the notices from the
 # copyright files of the Debian packages that supplied them: the .deb
 # carries them in its copyright file, the .rpm, the .tar.gz and the .zip as
-# THIRD-PARTY-NOTICES.
+# THIRD-PARTY-NOTICES. cmake/sbom.cmake writes a CycloneDX SBOM beside each
+# package once it is made.
 #
 # A program on glibc is not packaged: glibc is LGPL, and a program linked
 # statically with it may only be passed on with glibc's source offered and
@@ -45,7 +46,7 @@ endif()
 set(map "$<TARGET_FILE:W1_101166>.map")
 target_link_options(W1_101166 PRIVATE "LINKER:-Map=${map}")
 
-set(outputs "${third_party_dir}/THIRD-PARTY-NOTICES")
+set(outputs "${third_party_dir}/THIRD-PARTY-NOTICES" "${third_party_dir}/components.cmake")
 set(dep5 OFF)
 if(NOT WIN32)
     set(dep5 ON)
@@ -84,3 +85,14 @@ if(NOT WIN32)
         DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_PACKAGE_NAME}"
         COMPONENT deb EXCLUDE_FROM_ALL)
 endif()
+
+# The SBOM, once each package is final (cmake/normalize-packages.cmake runs
+# first).
+list(APPEND CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/sbom.cmake")
+set(CPACK_W1_101166_THIRD_PARTY_DIR "${PROJECT_BINARY_DIR}/third-party")
+set(CPACK_W1_101166_PER_CONFIG OFF)
+if(CMAKE_CONFIGURATION_TYPES)
+    set(CPACK_W1_101166_PER_CONFIG ON)
+endif()
+set(CPACK_W1_101166_PROGRAM "${PROJECT_NAME}")
+set(CPACK_W1_101166_LICENSE MIT)

@@ -253,6 +253,7 @@ elsewhere() {
 	mapfile -t list < <(packages)
 	for package in "${list[@]}"; do
 		cmp "$package" "$other/pâckages/$(basename "$package")"
+		cmp "$package.cdx.json" "$other/pâckages/$(basename "$package").cdx.json"
 	done
 }
 
@@ -269,5 +270,6 @@ elsewhere() {
 		cpack --config "$W1_BUILD_DIR/CPackConfig.cmake" -C "$W1_CONFIG" -B "$into" -G "DEB;TGZ" >/dev/null
 	for package in "$DEB" "$TGZ"; do
 		cmp "$package" "$into/$(basename "$package")"
+		cmp "$package.cdx.json" "$into/$(basename "$package").cdx.json"
 	done
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bats
 # What each package says of the code in its program that is not ours: the
 # notices of every component linked in, as the Debian package that
-# supplied it gives them.
+# supplied it gives them, and the CycloneDX SBOM beside the package, checked
+# against the format's own schema and against the packages installed here.
 #
 # W1_BUILD_DIR    the configured and built release tree
 # W1_CONFIG       its configuration (Release)
@@ -9,6 +10,8 @@
 # W1_GENERATORS   the kinds of package the tree makes, one a line
 # W1_COMPONENTS   the components linked into the program, one a line as
 #                 NAME=FILE, FILE being one the link takes from it
+# W1_SCHEMA_DIR   CycloneDX's JSON schemas (tests/install-deps fetches
+#                 them), or empty
 
 setup_file() {
 	: "${W1_BUILD_DIR:?}" "${W1_CONFIG:?}" "${W1_VERSION:?}" "${W1_GENERATORS:?}" "${W1_COMPONENTS:?}"
@@ -129,5 +132,82 @@ notices_in() {
 				holds "$notices" "$passage"
 			done < <(passages "$name" "$debian")
 		done <"$COMPONENTS"
+	done
+}
+
+@test "every SBOM is valid CycloneDX 1.5 by the format's own JSON schema" {
+	[[ -n ${W1_SCHEMA_DIR:-} ]] || skip "CycloneDX's schema was not found; tests/install-deps fetches it"
+	local list
+	mapfile -t list < <(packages)
+	# The schema refers to SPDX's licence list and to JSF by their addresses
+	# on the web; both are in the same folder, and nothing is fetched.
+	/usr/bin/python3 - "$W1_SCHEMA_DIR" "${list[@]/%/.cdx.json}" <<-'PYTHON'
+		import json, pathlib, sys
+		import jsonschema
+		folder = pathlib.Path(sys.argv[1])
+		store = {}
+		for path in folder.glob("*.schema.json"):
+		    schema = json.loads(path.read_text())
+		    store[schema["$id"]] = schema
+		    store["http://cyclonedx.org/schema/" + path.name] = schema
+		schema = store["http://cyclonedx.org/schema/bom-1.5.schema.json"]
+		validator = jsonschema.Draft7Validator(
+		    schema, resolver=jsonschema.RefResolver.from_schema(schema, store=store),
+		    format_checker=jsonschema.FormatChecker())
+		invalid = 0
+		for name in sys.argv[2:]:
+		    for error in validator.iter_errors(json.loads(pathlib.Path(name).read_text())):
+		        print("%s: %s: %s" % (name, "/".join(map(str, error.absolute_path)), error.message))
+		        invalid += 1
+		sys.exit(invalid > 0)
+	PYTHON
+}
+
+# A package URL's version, '+' and ':' encoded.
+purl_version() {
+	local version=${1//+/%2B}
+	echo "${version//:/%3A}"
+}
+
+@test "every SBOM names its package's hash, the program, and each component at the version installed" {
+	local package sbom list expected=$BATS_TEST_TMPDIR/expected name debian arch version
+	mapfile -t list < <(packages)
+	while read -r name debian arch version; do
+		printf '%s\t%s\t%s\tpkg:deb/debian/%s@%s?arch=%s\n' "$name" "$version" "$(licence_of "$name")" \
+			"$debian" "$(purl_version "$version")" "$arch"
+	done <"$COMPONENTS" | sort >"$expected"
+	for package in "${list[@]}"; do
+		sbom=$package.cdx.json
+		echo "# $(basename "$sbom")" >&2
+		[ "$(jq -r '[.bomFormat, .specVersion] | @tsv' "$sbom")" = "CycloneDX	1.5" ]
+		[ "$(jq -r '.metadata.component | [.name, .version, .licenses[0].license.id,
+			(.hashes[] | select(.alg == "SHA-256") | .content)] | @tsv' "$sbom")" = \
+			"W1_101166	$W1_VERSION	MIT	$(sha256sum "$package" | cut -d' ' -f1)" ]
+		jq -r '.components[] | [.name, .version, .licenses[0].license.id // .licenses[0].expression, .purl] | @tsv' \
+			"$sbom" | sort | diff -u "$expected" -
+		# The program depends on each of them.
+		[ "$(jq -r '.dependencies[] | select(.ref == "W1_101166") | .dependsOn[]' "$sbom")" = \
+			"$(jq -r '.components[]."bom-ref"' "$sbom")" ]
+	done
+}
+
+@test "every SBOM is dated by the build, as the files in the packages are" {
+	local package list dated stamp slack=0
+	mapfile -t list < <(packages)
+	# The time of the files in the .tar.gz, or in the .zip, which keeps
+	# times to two seconds, rounded up.
+	if grep -qx ZIP <<<"$W1_GENERATORS"; then
+		dated=$(TZ=UTC0 zipinfo -T "$(package_of ZIP)" | awk 'NR == 3 { print $7 }')
+		dated=$(date -u -d "${dated:0:8} ${dated:9:2}:${dated:11:2}:${dated:13:2}" +%s)
+		slack=1
+	else
+		dated=$(TZ=UTC0 tar --full-time -tvzf "$(package_of TGZ)" | awk 'NR == 1 { print $4 " " $5 }')
+		dated=$(date -u -d "$dated" +%s)
+	fi
+	for package in "${list[@]}"; do
+		stamp=$(jq -r .metadata.timestamp "$package.cdx.json")
+		[[ $stamp =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z$ ]]
+		stamp=$(date -u -d "$stamp" +%s)
+		((stamp <= dated && dated - stamp <= slack))
 	done
 }

@@ -38,4 +38,5 @@ setup_file() {
 		cpack --config "$W1_BUILD_DIR/CPackConfig.cmake" -C "$W1_CONFIG" -B "$again" >/dev/null
 	)
 	cmp "$ZIP" "$again/$(basename "$ZIP")"
+	cmp "$ZIP.cdx.json" "$again/$(basename "$ZIP").cdx.json"
 }
