@@ -39,27 +39,9 @@ configure_file(doc/W1_101166.1.in W1_101166.1 @ONLY)
 w1_101166_gzip("${PROJECT_BINARY_DIR}/W1_101166.1" "${PROJECT_BINARY_DIR}/W1_101166.1.gz")
 install(FILES "${PROJECT_BINARY_DIR}/W1_101166.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 
-# The .deb: a machine-readable copyright file with the licence, a changelog
-# in Debian's format for a native package, and the reasons lintian is told
-# to let a static program pass.
-file(READ LICENSE license)
-string(REGEX REPLACE "^[^\n]*\n\n[^\n]*\n\n" "" license "${license}")
-string(REGEX REPLACE "\n+$" "" license "${license}")
-string(REGEX REPLACE "\n\n" "\n.\n" license "${license}")
-string(REGEX REPLACE "\n" "\n " license "${license}")
-file(CONFIGURE OUTPUT debian/copyright @ONLY CONTENT [=[
-Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
-Upstream-Name: W1_101166
-Upstream-Contact: @CPACK_PACKAGE_CONTACT@
-
-Files: *
-Copyright: @W1_101166_COPYRIGHT_YEARS@ @W1_101166_COPYRIGHT_HOLDER@
-License: @W1_101166_LICENSE@
-
-License: @W1_101166_LICENSE@
- @license@
-]=])
-
+# The .deb: a changelog in Debian's format for a native package, and the
+# reasons lintian is told to let a static program pass. Its copyright file,
+# with the notices of the code linked in, is cmake/third-party.cmake's.
 w1_101166_source_date(changelog_date "%a, %d %b %Y %H:%M:%S +0000")
 file(CONFIGURE OUTPUT debian/changelog @ONLY CONTENT [=[
 @CPACK_PACKAGE_NAME@ (@PROJECT_VERSION@) unstable; urgency=medium
@@ -80,7 +62,7 @@ file(CONFIGURE OUTPUT debian/lintian-overrides @ONLY CONTENT [=[
 add_custom_target(package_files ALL DEPENDS
     "${PROJECT_BINARY_DIR}/W1_101166.1.gz" "${PROJECT_BINARY_DIR}/debian/changelog.gz")
 
-install(FILES "${PROJECT_BINARY_DIR}/debian/copyright" "${PROJECT_BINARY_DIR}/debian/changelog.gz"
+install(FILES "${PROJECT_BINARY_DIR}/debian/changelog.gz"
     DESTINATION "${package_doc_dir}" COMPONENT deb EXCLUDE_FROM_ALL)
 install(FILES "${PROJECT_BINARY_DIR}/debian/lintian-overrides"
     DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides"

@@ -8,6 +8,12 @@
 
 set(epoch "$ENV{SOURCE_DATE_EPOCH}")
 
+# zip, unzip, tar and gzip take options from the environment as well; the
+# packer's must not change the packages (nor send zip's output elsewhere).
+foreach(variable ZIP ZIPOPT UNZIP UNZIPOPT TAR_OPTIONS GZIP)
+    unset(ENV{${variable}})
+endforeach()
+
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
     if(package MATCHES "\\.deb$")
         file(SIZE "${package}" package_size)

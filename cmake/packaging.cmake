@@ -115,6 +115,16 @@ endif()
 set(ENV{TZ} UTC0)
 ]=])
 
+# The notices of the code linked in, and the SBOMs; and whether this tree
+# makes packages at all.
+include("${CMAKE_CURRENT_LIST_DIR}/third-party.cmake")
+if(NOT W1_101166_MAKES_PACKAGES)
+    # Nor does cpack, from what an earlier configure of this tree left.
+    file(REMOVE "${PROJECT_BINARY_DIR}/CPackConfig.cmake")
+    set(W1_101166_PACKAGE_GENERATORS "")
+    return()
+endif()
+
 # include(CPack) leaves CPACK_GENERATOR set to the source generators.
 set(W1_101166_PACKAGE_GENERATORS ${CPACK_GENERATOR})
 include(CPack)

@@ -10,7 +10,10 @@
 # W1_VERSION         the version in project()
 # W1_DEB_ARCH        the .deb's architecture (amd64, arm64)
 # W1_RPM_ARCH        the .rpm's architecture (x86_64, aarch64)
-# W1_GENERATORS      the kinds of package the tree makes, one a line
+# W1_GENERATORS      the kinds of package the tree makes, one a line; none
+#                    in a tree on glibc
+# W1_NO_PACKAGES     why the tree makes none, where it makes none
+# W1_LIBC            the C library of the program: musl or glibc
 # W1_CONFIGURE_ARGS  a file: what configures a tree like this one, one
 #                    argument a line
 # W1_LAUNCHER        a command that runs the program (an emulator), one word
@@ -18,8 +21,9 @@
 
 setup_file() {
 	: "${W1_BUILD_DIR:?}" "${W1_CONFIG:?}" "${W1_PROGRAM:?}" "${W1_SOURCE_DIR:?}" "${W1_VERSION:?}"
-	: "${W1_DEB_ARCH:?}" "${W1_RPM_ARCH:?}" "${W1_GENERATORS:?}"
+	: "${W1_DEB_ARCH:?}" "${W1_RPM_ARCH:?}" "${W1_GENERATORS?}" "${W1_LIBC:?}"
 	export EXPECTED="$BATS_TEST_DIRNAME/profile.expected" PACKAGES="$BATS_FILE_TMPDIR/packages"
+	[ -n "$W1_GENERATORS" ] || return 0
 	cpack --config "$W1_BUILD_DIR/CPackConfig.cmake" -C "$W1_CONFIG" -B "$PACKAGES" >/dev/null
 	export DEB="$PACKAGES/w1-101166_${W1_VERSION}_$W1_DEB_ARCH.deb"
 	export RPM="$PACKAGES/w1-101166-$W1_VERSION-1.$W1_RPM_ARCH.rpm"
@@ -36,14 +40,19 @@ makes() {
 	grep -qx "$1" <<<"$W1_GENERATORS"
 }
 
-needs_rpm() {
-	makes RPM || skip "no .rpm in a build folder whose path has a blank"
+# Skips a case on a kind of package that this tree does not make.
+needs() {
+	makes "$1" && return
+	[ -n "$W1_GENERATORS" ] || skip "no packages: $W1_NO_PACKAGES"
+	skip "no .rpm in a build folder whose path has a blank"
 }
 
 # The packages this tree makes.
 packages() {
-	echo "$DEB"
-	echo "$TGZ"
+	if makes DEB; then
+		echo "$DEB"
+		echo "$TGZ"
+	fi
 	if makes RPM; then
 		echo "$RPM"
 	fi
@@ -87,9 +96,11 @@ man_page() {
 	# The packages' own files stay out of a plain install.
 	[ "$(find "$prefix" -type f | wc -l)" -eq 2 ]
 	# The program as the packages carry it, stripped.
-	mkdir "$unpacked"
-	tar -C "$unpacked" -xzf "$TGZ"
-	cmp "$unpacked/$(basename "$TGZ" .tar.gz)/bin/W1_101166" "$prefix/bin/W1_101166"
+	if makes TGZ; then
+		mkdir "$unpacked"
+		tar -C "$unpacked" -xzf "$TGZ"
+		cmp "$unpacked/$(basename "$TGZ" .tar.gz)/bin/W1_101166" "$prefix/bin/W1_101166"
+	fi
 
 	cmake --build "$W1_BUILD_DIR" --config "$W1_CONFIG" --target uninstall >/dev/null
 	local left
@@ -97,7 +108,16 @@ man_page() {
 	[ -z "$left" ] || { echo "left behind: $left" >&2; return 1; }
 }
 
+@test "the program is packaged on musl, and not on glibc, whose LGPL wants its source offered with it" {
+	if [ "$W1_LIBC" = glibc ]; then
+		[ -z "$W1_GENERATORS" ] && [ ! -e "$W1_BUILD_DIR/CPackConfig.cmake" ]
+	else
+		[ -n "$W1_GENERATORS" ] && [ -e "$W1_BUILD_DIR/CPackConfig.cmake" ]
+	fi
+}
+
 @test "every package has a SHA-256 file that verifies it" {
+	needs DEB
 	local package list
 	mapfile -t list < <(packages)
 	for package in "${list[@]}"; do
@@ -107,10 +127,12 @@ man_page() {
 }
 
 @test "the .deb passes lintian" {
+	needs DEB
 	lintian --fail-on error,warning "$DEB"
 }
 
 @test "the .deb's fields: a real description, no dependencies" {
+	needs DEB
 	[ "$(dpkg-deb -f "$DEB" Package)" = w1-101166 ]
 	[ "$(dpkg-deb -f "$DEB" Version)" = "$W1_VERSION" ]
 	[ "$(dpkg-deb -f "$DEB" Architecture)" = "$W1_DEB_ARCH" ]
@@ -125,6 +147,7 @@ man_page() {
 }
 
 @test "the .deb holds the program, the manual page and the Debian files, owned by root" {
+	needs DEB
 	dpkg-deb -c "$DEB" | awk '$1 !~ /^d/ { print $1, $2, $6 }' >"$BATS_TEST_TMPDIR/files"
 	cat >"$BATS_TEST_TMPDIR/expected" <<-'EOF'
 		-rwxr-xr-x root/root ./usr/bin/W1_101166
@@ -139,6 +162,7 @@ man_page() {
 }
 
 @test "dpkg installs the .deb into a scratch root and removes every file it brought" {
+	needs DEB
 	local root=$BATS_TEST_TMPDIR/root
 	mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 	: >"$root/var/lib/dpkg/status"
@@ -156,13 +180,13 @@ man_page() {
 }
 
 @test "the .rpm passes rpmlint" {
-	needs_rpm
+	needs RPM
 	rpmlint -c "$BATS_TEST_DIRNAME/rpmlint.toml" "$RPM" | tee "$BATS_TEST_TMPDIR/rpmlint" >&2
 	grep -q ' 0 errors, 0 warnings' "$BATS_TEST_TMPDIR/rpmlint"
 }
 
 @test "the .rpm's fields match the .deb's, and it owns no standard directory" {
-	needs_rpm
+	needs RPM
 	query() { rpm -qp --qf "$1" "$RPM"; }
 	[ "$(query '%{NAME} %{VERSION} %{RELEASE} %{ARCH} %{LICENSE}')" = "w1-101166 $W1_VERSION 1 $W1_RPM_ARCH MIT" ]
 	[ "$(query '%{SUMMARY}')" = "Print a fixed ten-line profile of one person" ]
@@ -177,7 +201,7 @@ man_page() {
 }
 
 @test "the .rpm unpacks to a program that runs" {
-	needs_rpm
+	needs RPM
 	local root=$BATS_TEST_TMPDIR/root
 	mkdir "$root"
 	rpm2cpio "$RPM" | (cd "$root" && cpio -idm --quiet)
@@ -185,7 +209,8 @@ man_page() {
 	cmp "$W1_SOURCE_DIR/LICENSE" "$root/usr/share/licenses/w1-101166/LICENSE"
 }
 
-@test "the .tar.gz unpacks to the licence, bin and share/man/man1" {
+@test "the .tar.gz unpacks to the licence, the third-party notices, bin and share/man/man1" {
+	needs TGZ
 	local unpacked=$BATS_TEST_TMPDIR/unpacked top
 	mkdir "$unpacked"
 	tar -C "$unpacked" -xzf "$TGZ"
@@ -193,7 +218,8 @@ man_page() {
 	expect_runs "$top/bin/W1_101166"
 	cmp "$W1_SOURCE_DIR/LICENSE" "$top/LICENSE"
 	[ -f "$top/share/man/man1/W1_101166.1.gz" ]
-	[ "$(find "$top" -type f | wc -l)" -eq 3 ]
+	[ -f "$top/THIRD-PARTY-NOTICES" ]
+	[ "$(find "$top" -type f | wc -l)" -eq 4 ]
 	[ -z "$(tar -tvzf "$TGZ" | awk '$1 ~ /^d/ && $1 != "drwxr-xr-x"')" ]
 }
 
@@ -219,6 +245,7 @@ elsewhere() {
 	elsewhere cmake -S "$other/src" -B "$other/build" -DBUILD_TESTING=OFF "${configure_args[@]}" >/dev/null
 	elsewhere cmake --build "$other/build" --config "$W1_CONFIG" >/dev/null
 	cmp "$W1_PROGRAM" "$other/build/${W1_PROGRAM#"$W1_BUILD_DIR/"}"
+	[ -n "$W1_GENERATORS" ] || return 0
 	# Files older than the commit, as a build tree kept from before it
 	# holds, and this one's are all newer.
 	find "$other/build" -type f -exec touch -d @946684800 {} +
@@ -226,10 +253,12 @@ elsewhere() {
 	mapfile -t list < <(packages)
 	for package in "${list[@]}"; do
 		cmp "$package" "$other/pâckages/$(basename "$package")"
+		cmp "$package.cdx.json" "$other/pâckages/$(basename "$package").cdx.json"
 	done
 }
 
 @test "packed by another user into a folder with a blank in its name, the packages are the same" {
+	needs DEB
 	# A user namespace in which this tree's files belong to another uid, as
 	# they do when another user packs a tree of their own.
 	unshare --map-user=4242 --map-group=4242 true 2>/dev/null ||
@@ -241,5 +270,6 @@ elsewhere() {
 		cpack --config "$W1_BUILD_DIR/CPackConfig.cmake" -C "$W1_CONFIG" -B "$into" -G "DEB;TGZ" >/dev/null
 	for package in "$DEB" "$TGZ"; do
 		cmp "$package" "$into/$(basename "$package")"
+		cmp "$package.cdx.json" "$into/$(basename "$package").cdx.json"
 	done
 }

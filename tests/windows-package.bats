@@ -13,12 +13,12 @@ setup_file() {
 	ZIP=$(echo "$PACKAGES"/*.zip)
 }
 
-@test "the .zip holds the licence and the .exe under bin, and nothing else" {
+@test "the .zip holds the licence, the third-party notices and the .exe under bin, and nothing else" {
 	local top entries
 	top=$(basename "$ZIP" .zip)
 	[[ $top == w1-101166-*-win64 ]]
 	entries=$(zipinfo -1 "$ZIP" | grep -v '/$' | sort)
-	[ "$entries" = "$top/LICENSE"$'\n'"$top/bin/W1_101166.exe" ]
+	[ "$entries" = "$top/LICENSE"$'\n'"$top/THIRD-PARTY-NOTICES"$'\n'"$top/bin/W1_101166.exe" ]
 	[ "$(unzip -p "$ZIP" "$top/bin/W1_101166.exe" | head -c 2)" = MZ ]
 	cmp "$W1_SOURCE_DIR/LICENSE" <(unzip -p "$ZIP" "$top/LICENSE")
 }
@@ -28,12 +28,15 @@ setup_file() {
 	(cd "$PACKAGES" && sha256sum --strict -c "$(basename "$ZIP").sha256")
 }
 
-@test "packed again under another umask, time zone and locale, the .zip is the same" {
+@test "packed again under another umask, time zone, locale and zip options, the .zip is the same" {
 	local again=$BATS_TEST_TMPDIR/again
 	(
 		umask 077
-		export TZ=Pacific/Kiritimati LC_ALL=C.UTF-8
+		# Options that zip and unzip would take from the environment: paths
+		# dropped, and (ZIP) another archive to write.
+		export TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 ZIPOPT=-j UNZIP=-j ZIP
 		cpack --config "$W1_BUILD_DIR/CPackConfig.cmake" -C "$W1_CONFIG" -B "$again" >/dev/null
 	)
 	cmp "$ZIP" "$again/$(basename "$ZIP")"
+	cmp "$ZIP.cdx.json" "$again/$(basename "$ZIP").cdx.json"
 }

@@ -1,0 +1,98 @@
+# The code in the program that is not ours, and what the packages say of
+# it. The program is linked statically, so it holds parts of its C library
+# and of the compiler's runtime, whose licences ask that their notices go
+# with every copy. After each link, cmake/third-party-notices.cmake reads
+# the linker's map for the files linked in and takes the notices from the
+# copyright files of the Debian packages that supplied them: the .deb
+# carries them in its copyright file, the .rpm, the .tar.gz and the .zip as
+# THIRD-PARTY-NOTICES. cmake/sbom.cmake writes a CycloneDX SBOM beside each
+# package once it is made.
+#
+# A program on glibc is not packaged: glibc is LGPL, and a program linked
+# statically with it may only be passed on with glibc's source offered and
+# a way to relink. W1_101166_MAKES_PACKAGES says whether this tree makes
+# packages; where it does not, configure says why.
+
+include_guard(GLOBAL)
+include(GNUInstallDirs)
+
+set(W1_101166_MAKES_PACKAGES FALSE)
+find_program(W1_101166_DPKG_QUERY dpkg-query)
+if(WIN32)
+    set(W1_101166_MAKES_PACKAGES TRUE)
+elseif(W1_101166_SANITIZE)
+    set(why "a sanitized build does not ship")
+elseif(W1_101166_LIBC STREQUAL "glibc")
+    set(why "static glibc is LGPL-2.1: its source would have to be offered with every copy of the program")
+else()
+    set(W1_101166_MAKES_PACKAGES TRUE)
+endif()
+if(W1_101166_MAKES_PACKAGES AND NOT W1_101166_DPKG_QUERY)
+    set(W1_101166_MAKES_PACKAGES FALSE)
+    set(why "the notices of the code linked into the program are taken from Debian's packages, and dpkg-query was not found")
+endif()
+if(NOT W1_101166_MAKES_PACKAGES)
+    message(STATUS "Packages: none: ${why}")
+    set(W1_101166_NO_PACKAGES_REASON "${why}")
+    return()
+endif()
+
+# In a tree of several configurations, each has its own program and so its
+# own notices.
+set(third_party_dir "${PROJECT_BINARY_DIR}/third-party")
+if(CMAKE_CONFIGURATION_TYPES)
+    string(APPEND third_party_dir "/$<CONFIG>")
+endif()
+set(map "$<TARGET_FILE:W1_101166>.map")
+target_link_options(W1_101166 PRIVATE "LINKER:-Map=${map}")
+
+set(outputs "${third_party_dir}/THIRD-PARTY-NOTICES" "${third_party_dir}/components.cmake")
+set(dep5 OFF)
+if(NOT WIN32)
+    set(dep5 ON)
+    list(APPEND outputs "${third_party_dir}/copyright")
+endif()
+# A package upgraded in between changes the versions named, and maybe the
+# notices.
+set(dpkg_status "")
+if(EXISTS /var/lib/dpkg/status)
+    set(dpkg_status /var/lib/dpkg/status)
+endif()
+add_custom_command(
+    OUTPUT ${outputs}
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${third_party_dir}"
+    COMMAND "${CMAKE_COMMAND}"
+        "-DMAP=${map}" "-DOUTPUT_DIR=${third_party_dir}" "-DBINARY_DIR=${PROJECT_BINARY_DIR}"
+        "-DPROGRAM=$<TARGET_FILE_NAME:W1_101166>" "-DPROJECT=${PROJECT_NAME}"
+        "-DVERSION=${PROJECT_VERSION}" "-DSYSTEM=${CPACK_SYSTEM_NAME}"
+        "-DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE" "-DLICENSE_ID=${W1_101166_LICENSE}" "-DCOPYRIGHT=${W1_101166_COPYRIGHT_YEARS} ${W1_101166_COPYRIGHT_HOLDER}"
+        "-DCONTACT=${CPACK_PACKAGE_CONTACT}" "-DDEP5=${dep5}" "-DDPKG_QUERY=${W1_101166_DPKG_QUERY}"
+        -P "${CMAKE_CURRENT_LIST_DIR}/third-party-notices.cmake"
+    DEPENDS W1_101166 "${CMAKE_CURRENT_LIST_DIR}/third-party-notices.cmake"
+        "${PROJECT_SOURCE_DIR}/LICENSE" ${dpkg_status}
+    COMMENT "Taking the notices of the code linked into W1_101166"
+    VERBATIM)
+add_custom_target(third_party_notices ALL DEPENDS ${outputs})
+
+install(FILES "${third_party_dir}/THIRD-PARTY-NOTICES" DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
+if(NOT WIN32)
+    install(FILES "${third_party_dir}/THIRD-PARTY-NOTICES"
+        DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/licenses/${CPACK_PACKAGE_NAME}"
+        COMPONENT rpm EXCLUDE_FROM_ALL)
+    list(APPEND CPACK_RPM_USER_FILELIST
+        "%license /usr/share/licenses/${CPACK_PACKAGE_NAME}/THIRD-PARTY-NOTICES")
+    install(FILES "${third_party_dir}/copyright"
+        DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_PACKAGE_NAME}"
+        COMPONENT deb EXCLUDE_FROM_ALL)
+endif()
+
+# The SBOM, once each package is final (cmake/normalize-packages.cmake runs
+# first).
+list(APPEND CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/sbom.cmake")
+set(CPACK_W1_101166_THIRD_PARTY_DIR "${PROJECT_BINARY_DIR}/third-party")
+set(CPACK_W1_101166_PER_CONFIG OFF)
+if(CMAKE_CONFIGURATION_TYPES)
+    set(CPACK_W1_101166_PER_CONFIG ON)
+endif()
+set(CPACK_W1_101166_PROGRAM "${PROJECT_NAME}")
+set(CPACK_W1_101166_LICENSE "${W1_101166_LICENSE}")

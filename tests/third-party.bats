@@ -1,0 +1,213 @@
+#!/usr/bin/env bats
+# What each package says of the code in its program that is not ours: the
+# notices of every component linked in, as the Debian package that
+# supplied it gives them, and the CycloneDX SBOM beside the package, checked
+# against the format's own schema and against the packages installed here.
+#
+# W1_BUILD_DIR    the configured and built release tree
+# W1_CONFIG       its configuration (Release)
+# W1_VERSION      the version in project()
+# W1_GENERATORS   the kinds of package the tree makes, one a line
+# W1_COMPONENTS   the components linked into the program, one a line as
+#                 NAME=FILE, FILE being one the link takes from it
+# W1_SCHEMA_DIR   CycloneDX's JSON schemas (tests/install-deps fetches
+#                 them), or empty
+
+setup_file() {
+	: "${W1_BUILD_DIR:?}" "${W1_CONFIG:?}" "${W1_VERSION:?}" "${W1_GENERATORS:?}" "${W1_COMPONENTS:?}"
+	export PACKAGES="$BATS_FILE_TMPDIR/packages" COMPONENTS="$BATS_FILE_TMPDIR/components"
+	cpack --config "$W1_BUILD_DIR/CPackConfig.cmake" -C "$W1_CONFIG" -B "$PACKAGES" >/dev/null
+	# Each component with the Debian package installed here that owns its
+	# file: NAME PACKAGE ARCHITECTURE VERSION, one a line.
+	local name file package
+	while IFS='=' read -r name file; do
+		package=$(dpkg-query --search "$(realpath "$file")" | sed -n '1s/: .*//p')
+		[ -n "$package" ]
+		echo "$name $(dpkg-query --show --showformat='${Package} ${Architecture} ${Version}' "$package")"
+	done <<<"$W1_COMPONENTS" >"$COMPONENTS"
+}
+
+# The package of one kind that cpack made.
+package_of() {
+	case $1 in
+	DEB) echo "$PACKAGES"/*.deb ;;
+	RPM) echo "$PACKAGES"/*.rpm ;;
+	TGZ) echo "$PACKAGES"/*.tar.gz ;;
+	ZIP) echo "$PACKAGES"/*.zip ;;
+	esac
+}
+
+packages() {
+	local kind
+	while read -r kind; do
+		package_of "$kind"
+	done <<<"$W1_GENERATORS"
+}
+
+# The licence each component is under, as an SPDX expression.
+licence_of() {
+	case $1 in
+	musl) echo MIT ;;
+	mingw-w64) echo "ZPL-2.1 AND LicenseRef-Lucent" ;;
+	libgcc) echo "GPL-3.0-or-later WITH GCC-exception-3.1" ;;
+	*) echo "no licence known for $1" >&2 && return 1 ;;
+	esac
+}
+
+# What of a component's copyright file its notices must hold, one passage
+# after another, each ended by a NUL: the whole of a file in Debian's
+# machine-readable format; of GCC's free-form one, the passages that give
+# libgcc's terms.
+passages() {
+	local copyright=/usr/share/doc/$2/copyright
+	case $1 in
+	libgcc)
+		sed -n '/^GCC is Copyright (C)/,/^ - libvtv$/p' "$copyright"
+		printf '\0'
+		sed -n '/^GCC RUNTIME LIBRARY EXCEPTION$/,/requirements of the license of GCC\.$/p' "$copyright"
+		printf '\0'
+		;;
+	*) cat "$copyright" && printf '\0' ;;
+	esac
+}
+
+# Fails, naming it, unless the text in file $1 holds passage $2.
+holds() {
+	local text passage=$2
+	# The text to its last byte: $(...) alone would drop its final newlines.
+	text=$(cat "$1" && echo .)
+	text=${text%.}
+	[[ -n $passage && $text == *"$passage"* ]] || {
+		echo "$1 lacks:" >&2
+		head -5 <<<"$passage" >&2
+		return 1
+	}
+}
+
+# The notices in a package, as a user finds them.
+notices_in() {
+	local package=$1 top
+	case $package in
+	*.deb) dpkg-deb --fsys-tarfile "$package" | tar -xOf - ./usr/share/doc/w1-101166/copyright ;;
+	*.rpm)
+		# Where RPM-based systems keep licences, and marked as one.
+		rpm -qp --qf '[%{FILEFLAGS:fflags} %{FILENAMES}\n]' "$package" |
+			grep -qx 'l /usr/share/licenses/w1-101166/THIRD-PARTY-NOTICES'
+		rpm2cpio "$package" | cpio -i --quiet --to-stdout ./usr/share/licenses/w1-101166/THIRD-PARTY-NOTICES
+		;;
+	*.tar.gz)
+		top=$(basename "$package" .tar.gz)
+		tar -xzOf "$package" "$top/THIRD-PARTY-NOTICES"
+		;;
+	*.zip)
+		top=$(basename "$package" .zip)
+		unzip -p "$package" "$top/THIRD-PARTY-NOTICES"
+		;;
+	esac
+}
+
+@test "every package carries the notices of each component linked into its program" {
+	local package notices=$BATS_TEST_TMPDIR/notices list name debian arch version passage
+	mapfile -t list < <(packages)
+	for package in "${list[@]}"; do
+		echo "# $(basename "$package")" >&2
+		notices_in "$package" >"$notices"
+		if [[ $package == *.deb ]]; then
+			# The copyright file: ours, then a paragraph for each component.
+			diff -u <(echo 'Files: *' && awk '{ print "Files: " $1 "/*" }' "$COMPONENTS" | sort) \
+				<(grep '^Files: ' "$notices" | sort)
+		else
+			diff -u <(awk '{ print "Component: " $1 " " $4 }' "$COMPONENTS" | sort) \
+				<(grep '^Component: ' "$notices" | sort)
+		fi
+		while read -r name debian arch version; do
+			if [[ $package == *.deb ]]; then
+				grep -Fqx "Comment: $name $version (Debian's package $debian, $arch):" "$notices"
+			else
+				[ "$(grep -A1 -Fx "Component: $name $version" "$notices" | tail -1)" = "Licence:   $(licence_of "$name")" ]
+			fi
+			while IFS= read -r -d '' passage; do
+				# In the copyright file, as the lines of a field's value.
+				[[ $package != *.deb ]] || passage=$(sed -e 's/^[[:blank:]]*$/./' -e 's/^/ /' <<<"${passage%$'\n'}")
+				holds "$notices" "$passage"
+			done < <(passages "$name" "$debian")
+		done <"$COMPONENTS"
+	done
+}
+
+@test "every SBOM is valid CycloneDX 1.5 by the format's own JSON schema" {
+	[[ -n ${W1_SCHEMA_DIR:-} ]] || skip "CycloneDX's schema was not found; tests/install-deps fetches it"
+	local list
+	mapfile -t list < <(packages)
+	# The schema refers to SPDX's licence list and to JSF by their addresses
+	# on the web; both are in the same folder, and nothing is fetched.
+	/usr/bin/python3 - "$W1_SCHEMA_DIR" "${list[@]/%/.cdx.json}" <<-'PYTHON'
+		import json, pathlib, sys
+		import jsonschema
+		folder = pathlib.Path(sys.argv[1])
+		store = {}
+		for path in folder.glob("*.schema.json"):
+		    schema = json.loads(path.read_text())
+		    store[schema["$id"]] = schema
+		    store["http://cyclonedx.org/schema/" + path.name] = schema
+		schema = store["http://cyclonedx.org/schema/bom-1.5.schema.json"]
+		validator = jsonschema.Draft7Validator(
+		    schema, resolver=jsonschema.RefResolver.from_schema(schema, store=store),
+		    format_checker=jsonschema.FormatChecker())
+		invalid = 0
+		for name in sys.argv[2:]:
+		    for error in validator.iter_errors(json.loads(pathlib.Path(name).read_text())):
+		        print("%s: %s: %s" % (name, "/".join(map(str, error.absolute_path)), error.message))
+		        invalid += 1
+		sys.exit(invalid > 0)
+	PYTHON
+}
+
+# A package URL's version, '+' and ':' encoded.
+purl_version() {
+	local version=${1//+/%2B}
+	echo "${version//:/%3A}"
+}
+
+@test "every SBOM names its package's hash, the program, and each component at the version installed" {
+	local package sbom list expected=$BATS_TEST_TMPDIR/expected name debian arch version
+	mapfile -t list < <(packages)
+	while read -r name debian arch version; do
+		printf '%s\t%s\t%s\tpkg:deb/debian/%s@%s?arch=%s\n' "$name" "$version" "$(licence_of "$name")" \
+			"$debian" "$(purl_version "$version")" "$arch"
+	done <"$COMPONENTS" | sort >"$expected"
+	for package in "${list[@]}"; do
+		sbom=$package.cdx.json
+		echo "# $(basename "$sbom")" >&2
+		[ "$(jq -r '[.bomFormat, .specVersion] | @tsv' "$sbom")" = "CycloneDX	1.5" ]
+		[ "$(jq -r '.metadata.component | [.name, .version, .licenses[0].license.id,
+			(.hashes[] | select(.alg == "SHA-256") | .content)] | @tsv' "$sbom")" = \
+			"W1_101166	$W1_VERSION	MIT	$(sha256sum "$package" | cut -d' ' -f1)" ]
+		jq -r '.components[] | [.name, .version, .licenses[0].license.id // .licenses[0].expression, .purl] | @tsv' \
+			"$sbom" | sort | diff -u "$expected" -
+		# The program depends on each of them.
+		[ "$(jq -r '.dependencies[] | select(.ref == "W1_101166") | .dependsOn[]' "$sbom")" = \
+			"$(jq -r '.components[]."bom-ref"' "$sbom")" ]
+	done
+}
+
+@test "every SBOM is dated by the build, as the files in the packages are" {
+	local package list dated stamp slack=0
+	mapfile -t list < <(packages)
+	# The time of the files in the .tar.gz, or in the .zip, which keeps
+	# times to two seconds, rounded up.
+	if grep -qx ZIP <<<"$W1_GENERATORS"; then
+		dated=$(TZ=UTC0 zipinfo -T "$(package_of ZIP)" | awk 'NR == 3 { print $7 }')
+		dated=$(date -u -d "${dated:0:8} ${dated:9:2}:${dated:11:2}:${dated:13:2}" +%s)
+		slack=1
+	else
+		dated=$(TZ=UTC0 tar --full-time -tvzf "$(package_of TGZ)" | awk 'NR == 1 { print $4 " " $5 }')
+		dated=$(date -u -d "$dated" +%s)
+	fi
+	for package in "${list[@]}"; do
+		stamp=$(jq -r .metadata.timestamp "$package.cdx.json")
+		[[ $stamp =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z$ ]]
+		stamp=$(date -u -d "$stamp" +%s)
+		((stamp <= dated && dated - stamp <= slack))
+	done
+}
