@@ -30,6 +30,16 @@ endif()
 if(W1_101166_MAKES_PACKAGES AND NOT W1_101166_DPKG_QUERY)
     set(W1_101166_MAKES_PACKAGES FALSE)
     set(why "the notices of the code linked into the program are taken from Debian's packages, and dpkg-query was not found")
+elseif(W1_101166_MAKES_PACKAGES AND W1_101166_LIBC STREQUAL "musl" AND NOT W1_101166_MUSL_NATIVE)
+    # musl in folders of one's own builds the program, but its notices
+    # cannot be vouched for.
+    execute_process(
+        COMMAND "${W1_101166_DPKG_QUERY}" --search "${W1_101166_MUSL_LIBRARY_DIR}/libc.a"
+        RESULT_VARIABLE not_owned OUTPUT_QUIET ERROR_QUIET)
+    if(not_owned)
+        set(W1_101166_MAKES_PACKAGES FALSE)
+        set(why "musl in ${W1_101166_MUSL_LIBRARY_DIR} belongs to no Debian package, whose copyright file its notices would be taken from")
+    endif()
 endif()
 if(NOT W1_101166_MAKES_PACKAGES)
     message(STATUS "Packages: none: ${why}")

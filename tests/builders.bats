@@ -146,18 +146,20 @@ needs_git_checkout() {
 }
 
 @test "every spelling of Release, and a multi-configuration generator, get the same suites" {
-	local tree=$BATS_TEST_TMPDIR/tree case arg
-	local suites='Tests: profile, profile.memcheck, release, packages, builders, lint.clang-tidy, lint.cppcheck, lint.shellcheck'
+	local tree=$BATS_TEST_TMPDIR/tree case arg suites
+	# A plain tree's suites: the program that ships, checked whole.
+	configure "$tree-plain" -DCMAKE_CXX_COMPILER="$W1_CXX"
+	suites=$(sed -n 's/^-- \(Tests: .*\)$/\1/p' "$log")
+	[[ $suites == *" release, packages, "* ]] || { echo "a plain tree's $suites" >&2; return 1; }
 	while IFS='|' read -r case arg; do
 		configure "$tree-$case" -DCMAKE_CXX_COMPILER="$W1_CXX" ${arg:+"$arg"}
-		said "$suites.*" || { echo "in case: $case" >&2; return 1; }
+		said "${suites//./\\.}" || { echo "in case: $case" >&2; return 1; }
 	done <<-'EOF'
-		plain|
 		lower|-DCMAKE_BUILD_TYPE=release
 		upper|-DCMAKE_BUILD_TYPE=RELEASE
-		multi|-GNinja Multi-Config
 	EOF
-	said "$suites; several configurations: run them with ctest -C Release"
+	configure "$tree-multi" -DCMAKE_CXX_COMPILER="$W1_CXX" -G "Ninja Multi-Config"
+	said "${suites//./\\.}; several configurations: run them with ctest -C Release"
 }
 
 @test "a download without .git is dated by its commit, inside another repository too" {
