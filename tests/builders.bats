@@ -9,6 +9,8 @@
 # W1_PROGRAM     the release tree's program
 # W1_CXX         the compiler that built it
 
+load helpers
+
 setup_file() {
 	: "${W1_SOURCE_DIR:?}" "${W1_PROGRAM:?}" "${W1_CXX:?}"
 	export SRC=$BATS_FILE_TMPDIR/src
@@ -137,7 +139,7 @@ needs_git_checkout() {
 	said 'C library: musl, linked statically \(/usr/lib/[a-z0-9_]+-linux-musl[a-z]*\)'
 	build "$tree"
 	"$tree/W1_101166" >"$out"
-	cmp "$BATS_TEST_DIRNAME/profile.expected" "$out"
+	cmp "$PROFILE" "$out"
 	readelf -lW "$tree/W1_101166" >"$BATS_TEST_TMPDIR/headers"
 	grep -q 'Elf file type is DYN' "$BATS_TEST_TMPDIR/headers"
 	if grep INTERP "$BATS_TEST_TMPDIR/headers"; then

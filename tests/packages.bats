@@ -19,10 +19,12 @@
 # W1_LAUNCHER        a command that runs the program (an emulator), one word
 #                    a line, if any
 
+load helpers
+
 setup_file() {
 	: "${W1_BUILD_DIR:?}" "${W1_CONFIG:?}" "${W1_PROGRAM:?}" "${W1_SOURCE_DIR:?}" "${W1_VERSION:?}"
 	: "${W1_DEB_ARCH:?}" "${W1_RPM_ARCH:?}" "${W1_GENERATORS?}" "${W1_LIBC:?}"
-	export EXPECTED="$BATS_TEST_DIRNAME/profile.expected" PACKAGES="$BATS_FILE_TMPDIR/packages"
+	export PACKAGES="$BATS_FILE_TMPDIR/packages"
 	[ -n "$W1_GENERATORS" ] || return 0
 	cpack --config "$W1_BUILD_DIR/CPackConfig.cmake" -C "$W1_CONFIG" -B "$PACKAGES" >/dev/null
 	export DEB="$PACKAGES/w1-101166_${W1_VERSION}_$W1_DEB_ARCH.deb"
@@ -59,10 +61,10 @@ packages() {
 }
 
 expect_runs() {
-	local out=$BATS_TEST_TMPDIR/out launcher=()
-	[[ -z ${W1_LAUNCHER:-} ]] || mapfile -t launcher <<<"$W1_LAUNCHER"
+	local out=$BATS_TEST_TMPDIR/out launcher
+	mapfile -t launcher < <(launcher_words)
 	"${launcher[@]}" "$1" >"$out"
-	cmp "$EXPECTED" "$out"
+	cmp "$PROFILE" "$out"
 }
 
 # The manual page that the build made, as the packages carry it.
@@ -221,15 +223,6 @@ man_page() {
 	[ -f "$top/THIRD-PARTY-NOTICES" ]
 	[ "$(find "$top" -type f | wc -l)" -eq 4 ]
 	[ -z "$(tar -tvzf "$TGZ" | awk '$1 ~ /^d/ && $1 != "drwxr-xr-x"')" ]
-}
-
-# Runs a command under another umask, time zone and locale.
-elsewhere() {
-	(
-		umask 077
-		export TZ=Pacific/Kiritimati LC_ALL=C.UTF-8
-		"$@"
-	)
 }
 
 @test "another build, elsewhere, under another umask, time zone and locale, is the same byte for byte" {

@@ -12,16 +12,16 @@
 #
 # profile.expected beside this file is the text, 34 bytes, no final newline.
 
-load write-errors
+load helpers
 
 # The profile as a CR LF text stream renders it: a terminal, or Windows.
 with_crlf() {
-	sed 's/$/\r/' "$BATS_TEST_DIRNAME/profile.expected" | head -c -1
+	sed 's/$/\r/' "$PROFILE" | head -c -1
 }
 
 setup_file() {
 	: "${W1_PROGRAM:?the program under test}"
-	export EXPECTED="$BATS_TEST_DIRNAME/profile.expected"
+	export EXPECTED=$PROFILE
 	local size=34
 	if [[ ${W1_EOL:-lf} == crlf ]]; then
 		EXPECTED=$BATS_FILE_TMPDIR/profile.expected
@@ -33,8 +33,7 @@ setup_file() {
 }
 
 setup() {
-	launcher=()
-	[[ -z ${W1_LAUNCHER:-} ]] || mapfile -t launcher <<<"$W1_LAUNCHER"
+	mapfile -t launcher < <(launcher_words)
 	out=$BATS_TEST_TMPDIR/out
 	err=$BATS_TEST_TMPDIR/err
 	: >"$out"

@@ -10,11 +10,11 @@
 #                a line
 # W1_COMPILER_ID the compiler, as CMake names it (GNU, Clang)
 
-load write-errors
+load helpers
 
 setup_file() {
 	: "${W1_PROGRAM:?the release program}" "${W1_LIBC:?musl or glibc}" "${W1_OBJDUMP:?an objdump}"
-	export ELF="$BATS_FILE_TMPDIR/elf" EXPECTED="$BATS_TEST_DIRNAME/profile.expected"
+	export ELF="$BATS_FILE_TMPDIR/elf"
 	readelf -hldsW "$W1_PROGRAM" >"$ELF"
 }
 
@@ -88,7 +88,7 @@ writes='^([0-9]+ +)?(write|writev|pwrite64|pwritev|pwritev2)\('
 traced() {
 	if [[ -n ${W1_LAUNCHER:-} ]]; then
 		local launcher
-		mapfile -t launcher <<<"$W1_LAUNCHER"
+		mapfile -t launcher < <(launcher_words)
 		"${launcher[@]}" -D "$trace" -strace "$W1_PROGRAM"
 	else
 		strace -o "$trace" "$W1_PROGRAM"
@@ -99,9 +99,9 @@ traced() {
 	local trace=$BATS_TEST_TMPDIR/trace out=$BATS_TEST_TMPDIR/out
 	traced >"$out"
 	cat "$trace" >&2
-	cmp "$EXPECTED" "$out"
+	cmp "$PROFILE" "$out"
 	[ "$(grep -cE "$writes" "$trace")" -eq 1 ]
-	[[ $(grep -E "$writes" "$trace") == *") = $(wc -c <"$EXPECTED")" ]]
+	[[ $(grep -E "$writes" "$trace") == *") = $(wc -c <"$PROFILE")" ]]
 }
 
 # Lines written in pieces would interleave with those of other copies

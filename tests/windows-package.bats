@@ -5,6 +5,8 @@
 # W1_SOURCE_DIR  the source tree
 # W1_CONFIG      its configuration (Release)
 
+load helpers
+
 setup_file() {
 	: "${W1_BUILD_DIR:?the Windows tree}" "${W1_SOURCE_DIR:?the source tree}" "${W1_CONFIG:?}"
 	export PACKAGES="$BATS_FILE_TMPDIR/packages"
@@ -30,13 +32,10 @@ setup_file() {
 
 @test "packed again under another umask, time zone, locale and zip options, the .zip is the same" {
 	local again=$BATS_TEST_TMPDIR/again
-	(
-		umask 077
-		# Options that zip and unzip would take from the environment: paths
-		# dropped, and (ZIP) another archive to write.
-		export TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 ZIPOPT=-j UNZIP=-j ZIP
+	# Options that zip and unzip would take from the environment: paths
+	# dropped, and (ZIP) another archive to write.
+	elsewhere env ZIPOPT=-j UNZIP=-j ZIP="$ZIP" \
 		cpack --config "$W1_BUILD_DIR/CPackConfig.cmake" -C "$W1_CONFIG" -B "$again" >/dev/null
-	)
 	cmp "$ZIP" "$again/$(basename "$ZIP")"
 	cmp "$ZIP.cdx.json" "$again/$(basename "$ZIP").cdx.json"
 }

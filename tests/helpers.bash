@@ -1,7 +1,29 @@
 #!/usr/bin/env bash
-# Loaded by the suites: the ways a write to standard output can fail, each
-# with the reason the program must give for it, and a way to make it fail so.
+# Loaded by the suites (load helpers): what more than one of them needs.
 
+# The profile as the program writes it where a line ends in a line feed:
+# ten lines, 34 bytes, no final newline.
+export PROFILE=$BATS_TEST_DIRNAME/profile.expected
+
+# The words of the command that runs the program, W1_LAUNCHER (an emulator
+# or valgrind, one word a line), a line each; none where there is none.
+# mapfile -t launcher < <(launcher_words)
+launcher_words() {
+	[[ -z ${W1_LAUNCHER:-} ]] || printf '%s\n' "$W1_LAUNCHER"
+}
+
+# Runs a command as another builder would: under another umask, time zone
+# and locale.
+elsewhere() {
+	(
+		umask 077
+		export TZ=Pacific/Kiritimati LC_ALL=C.UTF-8
+		"$@"
+	)
+}
+
+# The ways a write to standard output can fail, each with the reason the
+# program must give for it, and a way to make it fail so.
 # One case a line: its name and the reason.
 write_errors() {
 	cat <<-'EOF'
