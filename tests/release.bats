@@ -71,12 +71,12 @@ absent() {
 }
 
 # Debian's hardening-check, with the two checks waived that it cannot make
-# of this program, each for the reason README.md gives: it looks for the
+# of this program, each for the reason HACKING.md gives: it looks for the
 # stack protector among the symbols left for a dynamic loader, of which a
 # static program has none; and for control-flow protection in x86's IBT and
 # SHSTK property, which the C library's archives lack, so that the linker
 # drops it from the program.
-@test "passes Debian's hardening-check, but for the two checks README.md explains" {
+@test "passes Debian's hardening-check, but for the two checks HACKING.md explains" {
 	hardening-check --nostackprotector --nocfprotection "$W1_PROGRAM" >&2
 }
 
