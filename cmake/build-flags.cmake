@@ -1,38 +1,48 @@
-# Compiler and linker flags of the program: warnings everywhere; on Linux a
-# hardened static PIE on musl or glibc (or a sanitized build); on Windows a
-# runtime linked in, so the .exe needs only the DLLs that Windows ships.
-# Every flag that would put a build path into the output is mapped away, so
-# builds reproduce.
+# Compiler and linker flags of the program, one function per concern:
+# warnings; reproducibility, so that no build path or time gets into the
+# output; the platform's link (a static PIE on musl or glibc, a sanitized
+# build, or on Windows a runtime linked in, so the .exe needs only the DLLs
+# that Windows ships); and hardening. w1_101166_apply_build_flags applies
+# them all, in that order.
 
 include_guard(GLOBAL)
 include(CheckLinkerFlag)
 
-function(w1_101166_apply_build_flags target)
+function(w1_101166_enable_warnings target)
     target_compile_options(${target} PRIVATE
         -Wall -Wextra -Wpedantic -Wformat=2 -Wconversion -Wsign-conversion
         -Wshadow -Wcast-qual -Wnull-dereference -Wundef
+    )
+endfunction()
+
+function(w1_101166_make_reproducible target)
+    target_compile_options(${target} PRIVATE
         "-ffile-prefix-map=${PROJECT_SOURCE_DIR}/="
         "-ffile-prefix-map=${PROJECT_BINARY_DIR}/="
     )
-
     if(WIN32)
-        # --no-insert-timestamp: the PE header would otherwise carry the
-        # link time.
-        target_link_options(${target} PRIVATE
-            -static
-            -Wl,--no-insert-timestamp
-            -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat
-        )
-        return()
+        # The PE header would otherwise carry the link time.
+        target_link_options(${target} PRIVATE -Wl,--no-insert-timestamp)
     endif()
+endfunction()
 
-    if(W1_101166_SANITIZE)
-        set(sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all)
-        target_compile_options(${target} PRIVATE ${sanitizers} -fno-omit-frame-pointer)
-        target_link_options(${target} PRIVATE ${sanitizers})
-        return()
-    endif()
+# The .exe: the runtime linked in, loaded at a random address with a
+# non-executable stack and heap.
+function(w1_101166_link_for_windows target)
+    target_link_options(${target} PRIVATE
+        -static
+        -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat
+    )
+endfunction()
 
+function(w1_101166_sanitize target)
+    set(sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all)
+    target_compile_options(${target} PRIVATE ${sanitizers} -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE ${sanitizers})
+endfunction()
+
+# The Linux program: a hardened static PIE.
+function(w1_101166_harden target)
     target_compile_options(${target} PRIVATE
         -fPIE
         -fstack-protector-strong
@@ -46,7 +56,15 @@ function(w1_101166_apply_build_flags target)
         -Wl,-z,noexecstack
         -Wl,--gc-sections
     )
+    if(W1_101166_LIBC STREQUAL "glibc")
+        target_compile_options(${target} PRIVATE
+            # glibc's checks need an optimised build and warn without one.
+            $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3>
+        )
+    endif()
+endfunction()
 
+function(w1_101166_link_statically target)
     if(W1_101166_LIBC STREQUAL "musl")
         # musl has no _FORTIFY_SOURCE, and its start-up (1.2.3) does not
         # know packed relative relocations: a program linked with them
@@ -54,16 +72,24 @@ function(w1_101166_apply_build_flags target)
         w1_101166_link_with_musl(${target})
         return()
     endif()
-
-    target_compile_options(${target} PRIVATE
-        # glibc's checks need an optimised build and warn without one.
-        $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3>
-    )
     target_link_options(${target} PRIVATE -static-pie)
     # Relative relocations packed into a few words each: less for the start
     # of a PIE to read and apply.
     check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" W1_101166_HAVE_RELR)
     if(W1_101166_HAVE_RELR)
         target_link_options(${target} PRIVATE -Wl,-z,pack-relative-relocs)
+    endif()
+endfunction()
+
+function(w1_101166_apply_build_flags target)
+    w1_101166_enable_warnings(${target})
+    w1_101166_make_reproducible(${target})
+    if(WIN32)
+        w1_101166_link_for_windows(${target})
+    elseif(W1_101166_SANITIZE)
+        w1_101166_sanitize(${target})
+    else()
+        w1_101166_harden(${target})
+        w1_101166_link_statically(${target})
     endif()
 endfunction()
