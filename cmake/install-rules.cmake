@@ -6,6 +6,7 @@
 
 include(GNUInstallDirs)
 include("${CMAKE_CURRENT_LIST_DIR}/source-date.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/news.cmake")
 
 install(TARGETS W1_101166 RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 
@@ -39,17 +40,11 @@ configure_file(doc/W1_101166.1.in W1_101166.1 @ONLY)
 w1_101166_gzip("${PROJECT_BINARY_DIR}/W1_101166.1" "${PROJECT_BINARY_DIR}/W1_101166.1.gz")
 install(FILES "${PROJECT_BINARY_DIR}/W1_101166.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 
-# The .deb: a changelog in Debian's format for a native package, and the
-# reasons lintian is told to let a static program pass. Its copyright file,
-# with the notices of the code linked in, is cmake/third-party.cmake's.
-w1_101166_source_date(changelog_date "%a, %d %b %Y %H:%M:%S +0000")
-file(CONFIGURE OUTPUT debian/changelog @ONLY CONTENT [=[
-@CPACK_PACKAGE_NAME@ (@PROJECT_VERSION@) unstable; urgency=medium
-
-  * Release @PROJECT_VERSION@.
-
- -- @CPACK_PACKAGE_CONTACT@  @changelog_date@
-]=])
+# The .deb: a changelog in Debian's format for a native package, made from
+# NEWS.md, and the reasons lintian is told to let a static program pass. Its
+# copyright file, with the notices of the code linked in, is
+# cmake/third-party.cmake's.
+w1_101166_news_changelog(DEBIAN "${PROJECT_BINARY_DIR}/debian/changelog")
 w1_101166_gzip("${PROJECT_BINARY_DIR}/debian/changelog" "${PROJECT_BINARY_DIR}/debian/changelog.gz")
 
 file(CONFIGURE OUTPUT debian/lintian-overrides @ONLY CONTENT [=[

@@ -4,6 +4,7 @@
 # whoever builds it, wherever and whenever.
 
 include("${CMAKE_CURRENT_LIST_DIR}/source-date.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/news.cmake")
 
 set(CPACK_PACKAGE_NAME w1-101166)
 set(CPACK_PACKAGE_VENDOR "W1_101166 developers")
@@ -74,11 +75,7 @@ set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
     /usr/share/licenses /usr/share/man /usr/share/man/man1)
 set(CPACK_RPM_USER_FILELIST "%license /usr/share/licenses/${CPACK_PACKAGE_NAME}/LICENSE")
 set(CPACK_RPM_CHANGELOG_FILE "${PROJECT_BINARY_DIR}/rpm-changelog")
-w1_101166_source_date(rpm_changelog_date "%a %b %d %Y")
-file(CONFIGURE OUTPUT rpm-changelog @ONLY CONTENT [=[
-* @rpm_changelog_date@ @CPACK_PACKAGE_CONTACT@ - @PROJECT_VERSION@-@CPACK_RPM_PACKAGE_RELEASE@
-- Release @PROJECT_VERSION@.
-]=])
+w1_101166_news_changelog(RPM "${CPACK_RPM_CHANGELOG_FILE}")
 # rpmbuild would stamp the build host and time into the header. Its own
 # strip after the install is left out: cpack has stripped the program
 # already, and rpm's scripts that strip it again miss the .comment section
