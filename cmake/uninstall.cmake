@@ -7,7 +7,9 @@ set(manifest "${CMAKE_BINARY_DIR}/install_manifest.txt")
 if(NOT EXISTS "${manifest}")
     message(FATAL_ERROR "Nothing to uninstall: ${manifest} is missing, so this tree was not installed")
 endif()
-file(STRINGS "${manifest}" installed)
+# As UTF-8: file(STRINGS) would otherwise split a path at its first letter
+# beyond ASCII.
+file(STRINGS "${manifest}" installed ENCODING UTF-8)
 foreach(file IN LISTS installed)
     if(EXISTS "${file}" OR IS_SYMLINK "${file}")
         message(STATUS "Removing ${file}")
