@@ -1,0 +1,137 @@
+# `cmake --build BUILD --target distcheck` (see dist.cmake): what GNU's
+# `make distcheck` does, for this project. The source archive is unpacked
+# into BUILD/distcheck, made read-only, configured like BUILD and built
+# out of tree; the suites that apply there run; the program is installed
+# into a staging prefix and uninstalled, leaving nothing behind; and the
+# program and packages it gives are compared, byte for byte, with those of
+# BUILD. Last, the archive made again from the unpacked tree must be the
+# same: the read-only bits stop no superuser, and so this is what shows,
+# whoever runs it, that the build wrote nothing into its source tree.
+#
+# The folder is removed when all passed, and kept to look into when not.
+
+foreach(variable IN ITEMS SOURCE_DIR BINARY_DIR NAME CONFIG PROGRAM ARGS_FILE EPOCH TESTING)
+    if(NOT DEFINED ${variable})
+        message(FATAL_ERROR "distcheck.cmake needs -D${variable}=...")
+    endif()
+endforeach()
+
+set(top "${BINARY_DIR}/distcheck")
+set(archive "${BINARY_DIR}/${NAME}.tar.gz")
+set(source "${top}/source/${NAME}")
+set(build "${top}/build")
+set(prefix "${top}/prefix")
+
+function(step what)
+    message(STATUS "distcheck: ${what}")
+endfunction()
+# The reason on a line of its own, as CMake would wrap it in an error.
+function(fail what)
+    message(NOTICE "distcheck: ${what}")
+    message(FATAL_ERROR "distcheck failed; ${top} is kept to look into")
+endfunction()
+# Runs a command; a failure stops the check, naming what failed.
+function(run what)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE failed)
+    if(failed)
+        fail("${what} failed: ${failed}")
+    endif()
+endfunction()
+
+# A build from the archive is dated by the commit's time that it carries;
+# the date that SOURCE_DATE_EPOCH gives would hide whether it does.
+unset(ENV{SOURCE_DATE_EPOCH})
+
+if(EXISTS "${top}")
+    execute_process(COMMAND chmod -R u+w "${top}")
+    file(REMOVE_RECURSE "${top}")
+endif()
+file(MAKE_DIRECTORY "${top}/source")
+
+step("unpacking ${archive}")
+run("unpacking the archive" tar -x -z -f "${archive}" -C "${top}/source")
+file(GLOB unpacked RELATIVE "${top}/source" "${top}/source/*")
+if(NOT unpacked STREQUAL NAME)
+    fail("the archive should hold one folder, ${NAME}, and holds: ${unpacked}")
+endif()
+run("making the unpacked tree read-only" chmod -R a-w "${top}/source")
+
+include("${source}/cmake/commit-time.cmake")
+if(NOT W1_101166_ARCHIVE_COMMIT_TIME STREQUAL EPOCH)
+    fail("${BINARY_DIR} is dated ${EPOCH}, and the archive by its commit, ${W1_101166_ARCHIVE_COMMIT_TIME}, so their packages would differ: was ${BINARY_DIR} configured with SOURCE_DATE_EPOCH set? Configure it without")
+endif()
+
+# One argument a line; a compiler given with its own arguments is a list,
+# so its semicolons stay within its line.
+file(READ "${ARGS_FILE}" args)
+string(REPLACE "@W1_SOURCE@" "${source}" args "${args}")
+string(REPLACE ";" "\\;" args "${args}")
+string(REGEX REPLACE "\n$" "" args "${args}")
+string(REPLACE "\n" ";" args "${args}")
+
+step("configuring ${build}")
+run("configuring the unpacked tree" "${CMAKE_COMMAND}" -S "${source}" -B "${build}" ${args})
+step("building ${build}")
+run("building the unpacked tree" "${CMAKE_COMMAND}" --build "${build}" --config "${CONFIG}")
+
+if(TESTING)
+    step("running the suites of ${build}")
+    run("the suites of the unpacked tree"
+        "${CMAKE_CTEST_COMMAND}" --test-dir "${build}" -C "${CONFIG}" --output-on-failure --no-tests=error)
+else()
+    step("no suites to run: ${BINARY_DIR} is configured with BUILD_TESTING off")
+endif()
+
+step("installing into ${prefix}, and uninstalling")
+run("installing" "${CMAKE_COMMAND}" --install "${build}" --config "${CONFIG}" --prefix "${prefix}")
+file(RELATIVE_PATH program "${BINARY_DIR}" "${PROGRAM}")
+get_filename_component(program_name "${PROGRAM}" NAME)
+file(GLOB_RECURSE installed RELATIVE "${prefix}" "${prefix}/*")
+if(NOT installed MATCHES "(^|;)bin/${program_name}(;|$)")
+    fail("the install put no bin/${program_name} into ${prefix}: ${installed}")
+endif()
+run("uninstalling" "${CMAKE_COMMAND}" --build "${build}" --config "${CONFIG}" --target uninstall)
+file(GLOB_RECURSE left RELATIVE "${prefix}" "${prefix}/*")
+if(left)
+    list(JOIN left ", " left)
+    fail("the uninstall left files behind in ${prefix}: ${left}")
+endif()
+
+step("comparing the program and the packages with those of ${BINARY_DIR}")
+execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${PROGRAM}" "${build}/${program}"
+    RESULT_VARIABLE differ)
+if(differ)
+    fail("${program} built from the archive differs from ${PROGRAM}")
+endif()
+foreach(tree IN ITEMS git dist)
+    if(tree STREQUAL "git")
+        set(config "${BINARY_DIR}/CPackConfig.cmake")
+    else()
+        set(config "${build}/CPackConfig.cmake")
+    endif()
+    run("packing the ${tree} build" cpack --config "${config}" -C "${CONFIG}" -B "${top}/packages-${tree}")
+    file(GLOB packages_${tree} LIST_DIRECTORIES false RELATIVE "${top}/packages-${tree}" "${top}/packages-${tree}/*")
+endforeach()
+if(NOT packages_git STREQUAL packages_dist)
+    fail("the packages differ: from git ${packages_git}, from the archive ${packages_dist}")
+endif()
+foreach(package IN LISTS packages_git)
+    execute_process(
+        COMMAND "${CMAKE_COMMAND}" -E compare_files "${top}/packages-git/${package}" "${top}/packages-dist/${package}"
+        RESULT_VARIABLE differ)
+    if(differ)
+        fail("${package} made from the archive differs from the one made from git")
+    endif()
+endforeach()
+
+step("making the archive again from the unpacked tree")
+run("making the archive from the unpacked tree" "${CMAKE_COMMAND}" --build "${build}" --config "${CONFIG}" --target dist)
+execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${archive}" "${build}/${NAME}.tar.gz"
+    RESULT_VARIABLE differ)
+if(differ)
+    fail("the archive made from the unpacked tree, ${build}/${NAME}.tar.gz, differs from ${archive}: the unpacked tree has changed, or the archive does not make itself again")
+endif()
+
+execute_process(COMMAND chmod -R u+w "${top}")
+file(REMOVE_RECURSE "${top}")
+message(STATUS "distcheck: ${NAME}.tar.gz is ready for distribution")
