@@ -51,6 +51,12 @@ said() {
 	grep -Eqx -- "-- $1" "$log" || { echo "configure did not say: $1" >&2; cat "$log" >&2; return 1; }
 }
 
+# As said, but $1 is the line itself, not a pattern: a reason may hold any
+# character.
+said_exactly() {
+	grep -Fqx -- "-- $1" "$log" || { echo "configure did not say: $1" >&2; cat "$log" >&2; return 1; }
+}
+
 no_warning() {
 	! grep -q 'CMake Warning' "$log" || { cat "$log" >&2; return 1; }
 }
@@ -162,15 +168,20 @@ needs_git_checkout() {
 	configure "$tree-plain" -DCMAKE_CXX_COMPILER="$W1_CXX"
 	suites=$(sed -n 's/^-- \(Tests: .*\)$/\1/p' "$log")
 	[[ $suites == *" release, packages, "* ]] || { echo "a plain tree's $suites" >&2; return 1; }
+	# Where some are left out (in a tree from the source archive, those
+	# that need git), their reasons come last, after what several
+	# configurations add.
+	local registered=${suites%%; left out: *} left_out=
+	[[ $suites != *"; left out: "* ]] || left_out="; left out: ${suites#*; left out: }"
 	while IFS='|' read -r case arg; do
 		configure "$tree-$case" -DCMAKE_CXX_COMPILER="$W1_CXX" ${arg:+"$arg"}
-		said "${suites//./\\.}" || { echo "in case: $case" >&2; return 1; }
+		said_exactly "$suites" || { echo "in case: $case" >&2; return 1; }
 	done <<-'EOF'
 		lower|-DCMAKE_BUILD_TYPE=release
 		upper|-DCMAKE_BUILD_TYPE=RELEASE
 	EOF
 	configure "$tree-multi" -DCMAKE_CXX_COMPILER="$W1_CXX" -G "Ninja Multi-Config"
-	said "${suites//./\\.}; several configurations: run them with ctest -C Release"
+	said_exactly "$registered; several configurations: run them with ctest -C Release$left_out"
 }
 
 @test "a download without .git is dated by its commit, inside another repository too" {

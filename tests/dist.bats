@@ -1,0 +1,205 @@
+#!/usr/bin/env bats
+# The source archive that the target dist makes, and distcheck, which
+# builds a tree from that archive and holds it against this one.
+#
+# W1_BUILD_DIR       the configured and built release tree, of a git checkout
+# W1_SOURCE_DIR      that checkout
+# W1_CONFIG          the tree's configuration (Release)
+# W1_VERSION         the version in project()
+# W1_DISTCHECK_ARGS  a file: what configures a tree like this one, one
+#                    argument a line, @W1_SOURCE@ standing for its source
+
+load helpers
+
+setup_file() {
+	: "${W1_BUILD_DIR:?}" "${W1_SOURCE_DIR:?}" "${W1_CONFIG:?}" "${W1_VERSION:?}" "${W1_DISTCHECK_ARGS:?}"
+	export NAME="w1-101166-$W1_VERSION"
+	export ARCHIVE="$W1_BUILD_DIR/$NAME.tar.gz" COMMIT EPOCH
+	# PATH without this run's own folder of bats: see distcheck below.
+	export PLAIN_PATH=:$PATH:
+	PLAIN_PATH=${PLAIN_PATH//:$BATS_LIBEXEC:/:}
+	PLAIN_PATH=${PLAIN_PATH#:}
+	PLAIN_PATH=${PLAIN_PATH%:}
+	COMMIT=$(git -C "$W1_SOURCE_DIR" rev-parse HEAD)
+	EPOCH=$(git -C "$W1_SOURCE_DIR" log -1 --format=%ct HEAD)
+	dist "$W1_BUILD_DIR" >/dev/null 2>&1
+}
+
+teardown() {
+	# A folder of its own that a case made for another user, outside the
+	# temporary ones of bats.
+	if [[ -f $BATS_TEST_TMPDIR/home ]]; then
+		rm -rf -- "$(cat "$BATS_TEST_TMPDIR/home")"
+	fi
+}
+
+dist() {
+	cmake --build "$1" --config "$W1_CONFIG" --target dist
+}
+
+# A fresh clone of this commit into $1.
+clone() {
+	git clone -q --no-checkout "$W1_SOURCE_DIR" "$1"
+	git -C "$1" checkout -q --detach "$COMMIT"
+}
+
+# What configures the source $1 into $2 like this tree, as arguments to
+# cmake, into the array configure_args; arguments after $2 are added.
+configure_args() {
+	local source=$1 build=$2
+	shift 2
+	mapfile -t configure_args <"$W1_DISTCHECK_ARGS"
+	configure_args=(-S "$source" -B "$build" "${configure_args[@]//@W1_SOURCE@/$source}" "$@")
+}
+
+# A fresh clone of this commit into $1, configured in $2 like this tree,
+# arguments after $2 added.
+clone_and_configure() {
+	clone "$1"
+	configure_args "$@"
+	cmake "${configure_args[@]}" >/dev/null
+}
+
+# distcheck of the tree $1; a command that the check runs under (another
+# user) may follow.
+distcheck() {
+	local log=$BATS_TEST_TMPDIR/distcheck.log
+	# The suites that distcheck runs are bats too, and would take this
+	# run's variables, and its own folder of bats on PATH, for theirs.
+	local bats_variables
+	mapfile -t bats_variables < <(compgen -e | grep '^BATS_')
+	if ! env "${bats_variables[@]/#/--unset=}" "PATH=$PLAIN_PATH" "${@:2}" \
+		cmake --build "$1" --config "$W1_CONFIG" --target distcheck >"$log" 2>&1; then
+		cat "$log"
+		return 1
+	fi
+	grep -Fq "distcheck: $NAME.tar.gz is ready for distribution" "$log"
+	# The suites of the tree from the archive ran, and passed.
+	grep -q '^100% tests passed' "$log"
+	[ ! -e "$1/distcheck" ]
+}
+
+@test "holds exactly the files of the commit, sorted, under one folder named for the release" {
+	tar -tzf "$ARCHIVE" >"$BATS_TEST_TMPDIR/entries"
+	# Sorted as tar sorts, a folder's entries by name: as a whole, with the
+	# slash before any other character.
+	tr / '\001' <"$BATS_TEST_TMPDIR/entries" | LC_ALL=C sort -c
+	if awk -v top="$NAME/" 'index($0, top) != 1 { found = 1; print } END { exit !found }' \
+		"$BATS_TEST_TMPDIR/entries" >&2; then
+		echo "^ outside $NAME/" >&2
+		return 1
+	fi
+	grep -v '/$' "$BATS_TEST_TMPDIR/entries" | cut -c $((${#NAME} + 2))- | LC_ALL=C sort >"$BATS_TEST_TMPDIR/files"
+	git -C "$W1_SOURCE_DIR" ls-tree -r -z --name-only "$COMMIT" | tr '\0' '\n' | LC_ALL=C sort >"$BATS_TEST_TMPDIR/tracked"
+	diff -u "$BATS_TEST_TMPDIR/tracked" "$BATS_TEST_TMPDIR/files"
+}
+
+@test "every entry is owned by 0/0 with no names, dated by the commit, 0755 or 0644 as git has it" {
+	local date
+	date=$(date -u -d "@$EPOCH" '+%Y-%m-%d %H:%M:%S')
+	# Without --numeric-owner, tar shows the names an entry carries.
+	tar --utc --full-time -tvzf "$ARCHIVE" >"$BATS_TEST_TMPDIR/listing"
+	if awk -v date="$date" '$2 != "0/0" || $4 " " $5 != date ||
+		$1 !~ /^(drwxr-xr-x|-rwxr-xr-x|-rw-r--r--)$/ { found = 1; print }
+		END { exit !found }' "$BATS_TEST_TMPDIR/listing" >&2; then
+		echo "^ not 0/0, not dated $date, or of another mode" >&2
+		return 1
+	fi
+	awk '$1 == "-rwxr-xr-x" { print $6 }' "$BATS_TEST_TMPDIR/listing" |
+		cut -c $((${#NAME} + 2))- | LC_ALL=C sort >"$BATS_TEST_TMPDIR/executables"
+	git -C "$W1_SOURCE_DIR" ls-tree -r "$COMMIT" | awk -F '\t' '$1 ~ /^100755 / { print $2 }' |
+		LC_ALL=C sort >"$BATS_TEST_TMPDIR/expected"
+	[ -s "$BATS_TEST_TMPDIR/expected" ]
+	diff -u "$BATS_TEST_TMPDIR/expected" "$BATS_TEST_TMPDIR/executables"
+}
+
+@test "carries the commit's time, which dates a build without git" {
+	tar -xzOf "$ARCHIVE" "$NAME/cmake/commit-time.cmake" |
+		grep -Fx "set(W1_101166_ARCHIVE_COMMIT_TIME \"$EPOCH\")"
+}
+
+@test "its .sha256 verifies it" {
+	(cd "$W1_BUILD_DIR" && sha256sum --strict -c "$NAME.tar.gz.sha256")
+}
+
+@test "made again from a fresh clone, elsewhere, under another umask, time zone and locale, it is the same" {
+	local other="$BATS_TEST_TMPDIR/ändere Stelle"
+	elsewhere clone_and_configure "$other/src" "$other/build" -DBUILD_TESTING=OFF
+	elsewhere dist "$other/build" >/dev/null
+	cmp "$ARCHIVE" "$other/build/$NAME.tar.gz"
+}
+
+@test "from a tree with changes that are not committed, it holds the commit, and dist names the changes" {
+	local other=$BATS_TEST_TMPDIR/other out=$BATS_TEST_TMPDIR/out
+	clone_and_configure "$other/src" "$other/build" -DBUILD_TESTING=OFF
+	echo changed >>"$other/src/README.md"
+	echo new >"$other/src/not-added"
+	dist "$other/build" >"$out" 2>&1
+	cat "$out"
+	grep -q ' M README.md$' "$out"
+	grep -q '?? not-added$' "$out"
+	cmp "$ARCHIVE" "$other/build/$NAME.tar.gz"
+}
+
+@test "distcheck passes" {
+	distcheck "$W1_BUILD_DIR"
+}
+
+@test "distcheck passes for an ordinary user, from a fresh clone in a folder with a blank and non-ASCII letters" {
+	local as=() home=$BATS_TEST_TMPDIR
+	if [ "$(id -u)" -eq 0 ]; then
+		command -v setpriv >/dev/null || skip "setpriv (util-linux), to run as nobody, was not found"
+		# bats's temporary folders are closed to other users.
+		home=$(mktemp -d "${TMPDIR:-/tmp}/w1-101166-distcheck.XXXXXX")
+		echo "$home" >"$BATS_TEST_TMPDIR/home"
+		as=(setpriv --reuid=65534 --regid=65534 --clear-groups
+			env -i "HOME=$home" "PATH=$PLAIN_PATH" LANG=C.UTF-8)
+	fi
+	# No blank in the build folder's path, where rpmbuild cannot work.
+	local src="$home/mit Leerzeichen ü/src" build=$home/bäu/build
+	clone "$src"
+	if ((${#as[@]})); then
+		chown -R 65534:65534 "$home"
+	fi
+	configure_args "$src" "$build"
+	"${as[@]}" cmake "${configure_args[@]}" >/dev/null
+	"${as[@]}" cmake --build "$build" --config "$W1_CONFIG" >/dev/null
+	distcheck "$build" "${as[@]}"
+	# Made by another user from another clone, the archive is the same.
+	cmp "$ARCHIVE" "$build/$NAME.tar.gz"
+}
+
+@test "distcheck fails on a fault planted in a commit, saying what is wrong" {
+	local fault addition untracked expected failed=() n=0 case src build log
+	while IFS='|' read -r fault addition untracked expected; do
+		n=$((n + 1))
+		case=$BATS_TEST_TMPDIR/$n src=$BATS_TEST_TMPDIR/$n/src build=$BATS_TEST_TMPDIR/$n/build
+		log=$case/distcheck.log
+		clone "$src"
+		echo "$addition" >>"$src/CMakeLists.txt"
+		git -C "$src" -c user.name=planted -c user.email=planted@w1-101166.invalid commit -q -am "$fault"
+		[[ -z $untracked ]] || : >"$src/$untracked"
+		configure_args "$src" "$build" -DBUILD_TESTING=OFF
+		cmake "${configure_args[@]}" >/dev/null
+		cmake --build "$build" --config "$W1_CONFIG" >/dev/null
+		if cmake --build "$build" --config "$W1_CONFIG" --target distcheck >"$log" 2>&1; then
+			failed+=("$fault: distcheck passed")
+		elif ! grep -Eq "$expected" "$log"; then
+			cat "$log"
+			failed+=("$fault: distcheck failed without saying /$expected/")
+		fi
+		# What distcheck keeps to look into is read-only.
+		chmod -R u+w "$case"
+	done <<-'EOF'
+		a file the build needs is not committed|include(cmake/planted.cmake)|cmake/planted.cmake|configuring the unpacked tree failed
+		the build writes into its source tree|add_custom_target(planted ALL COMMAND "${CMAKE_COMMAND}" -E touch "${PROJECT_SOURCE_DIR}/planted")||building the unpacked tree failed|the unpacked tree has changed
+		the uninstall leaves a file behind|install(CODE [[file(WRITE "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/planted" "")]])||the uninstall left files behind in .*: planted$
+		the program depends on where it is built|target_link_options(W1_101166 PRIVATE "LINKER:-rpath,${PROJECT_SOURCE_DIR}")||built from the archive differs
+		a package depends on where it is built|install(FILES LICENSE DESTINATION "share/planted${PROJECT_SOURCE_DIR}")||made from the archive differs from the one made from git
+	EOF
+	[ "$n" -eq 5 ]
+	if ((${#failed[@]})); then
+		printf '%s\n' "${failed[@]}" >&2
+		return 1
+	fi
+}
