@@ -1,0 +1,345 @@
+#!/usr/bin/env bats
+# The release as a whole, as tools/release gathers it: the source archive
+# and every package with its .sha256, SBOM and notices, a SHA256SUMS that
+# verifies them, the same from two clones, and signed when a key is named;
+# and the packages' changelogs, made from NEWS.md.
+#
+# W1_BUILD_DIR       the configured and built release tree, of a git checkout
+# W1_SOURCE_DIR      that checkout
+# W1_CONFIG          the tree's configuration (Release)
+# W1_VERSION         the version in project()
+# W1_DISTCHECK_ARGS  a file: what configures a tree like this one, one
+#                    argument a line, @W1_SOURCE@ standing for its source
+
+load helpers
+
+setup_file() {
+	: "${W1_BUILD_DIR:?}" "${W1_SOURCE_DIR:?}" "${W1_CONFIG:?}" "${W1_VERSION:?}" "${W1_DISTCHECK_ARGS:?}"
+	export NAME="w1-101166-$W1_VERSION" RELEASE="$W1_SOURCE_DIR/tools/release" COMMIT
+	COMMIT=$(git -C "$W1_SOURCE_DIR" rev-parse HEAD)
+
+	# What a tree holds once its workflow has run: the packages and the
+	# source archive, each with its .sha256, the SBOMs beside the packages,
+	# and the notices where the build wrote them.
+	export TREE=$BATS_FILE_TMPDIR/release
+	cpack --config "$W1_BUILD_DIR/CPackConfig.cmake" -C "$W1_CONFIG" -B "$TREE" >/dev/null
+	cmake --build "$W1_BUILD_DIR" --config "$W1_CONFIG" --target dist >/dev/null 2>&1
+	cp "$W1_BUILD_DIR/$NAME.tar.gz" "$W1_BUILD_DIR/$NAME.tar.gz.sha256" "$TREE/"
+	cp -r "$W1_BUILD_DIR/third-party" "$TREE/"
+	export RPM
+	RPM=$(find "$TREE" -maxdepth 1 -name '*.rpm')
+
+	export UNSIGNED=$BATS_FILE_TMPDIR/unsigned
+	"$RELEASE" -o "$UNSIGNED" --gather "$TREE" >"$BATS_FILE_TMPDIR/unsigned.log"
+
+	# A key of its own, with no passphrase, in a GnuPG home of its own, and
+	# an rpm database that trusts it.
+	export GNUPGHOME=$BATS_FILE_TMPDIR/gnupg KEY RPMDB=$BATS_FILE_TMPDIR/rpmdb
+	mkdir -m 700 "$GNUPGHOME"
+	gpg --batch --passphrase '' --quick-gen-key 'W1_101166 test key <test@w1-101166.invalid>' ed25519 sign never 2>/dev/null
+	KEY=$(gpg --batch --with-colons --list-secret-keys | awk -F: '$1 == "fpr" { print $10; exit }')
+	gpg --batch --armor --export "$KEY" >"$BATS_FILE_TMPDIR/key.asc"
+	mkdir "$RPMDB"
+	rpmkeys --dbpath "$RPMDB" --import "$BATS_FILE_TMPDIR/key.asc"
+	export SIGNED=$BATS_FILE_TMPDIR/signed
+	W1_101166_SIGNING_KEY=$KEY "$RELEASE" -o "$SIGNED" --gather "$TREE" >"$BATS_FILE_TMPDIR/signed.log" 2>&1
+}
+
+teardown_file() {
+	gpgconf --homedir "$GNUPGHOME" --kill gpg-agent 2>/dev/null || true
+}
+
+# The notices in the tree, where tools/release looks for them.
+notices() {
+	find "$TREE" -name _CPack_Packages -prune -o -name 'THIRD-PARTY-NOTICES*' -print
+}
+
+needs_rpm() {
+	[[ -n $RPM ]] || skip "no .rpm from a build folder whose path has a blank"
+}
+
+# Flips every bit of the byte at offset $2 of the file $1.
+flip() {
+	local byte
+	byte=$(od -An -tu1 -j "$2" -N1 "$1")
+	# shellcheck disable=SC2059 # the format is the byte
+	printf "\\$(printf '%03o' $((255 - byte)))" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
+}
+
+# A fresh clone of this commit into $1.
+clone() {
+	git clone -q --no-checkout "$W1_SOURCE_DIR" "$1"
+	git -C "$1" checkout -q --detach "$COMMIT"
+}
+
+@test "gathers the source archive and every package, each with its .sha256, the SBOMs and the notices" {
+	local file
+	for file in "$TREE"/*; do
+		if [[ -f $file.sha256 ]]; then
+			echo "${file##*/}"
+			echo "${file##*/}.sha256"
+		fi
+	done >"$BATS_TEST_TMPDIR/packages"
+	grep -qx "$NAME.tar.gz" "$BATS_TEST_TMPDIR/packages"
+	grep -q '\.deb$' "$BATS_TEST_TMPDIR/packages"
+	compgen -G "$TREE/*.cdx.json"
+	[ -n "$(notices)" ]
+	{
+		cat "$BATS_TEST_TMPDIR/packages"
+		(cd "$TREE" && printf '%s\n' *.cdx.json)
+		notices | sed 's|.*/THIRD-PARTY-NOTICES|THIRD-PARTY-NOTICES-release|'
+		echo SHA256SUMS
+	} | LC_ALL=C sort >"$BATS_TEST_TMPDIR/expected"
+	(cd "$UNSIGNED" && ls -A) | LC_ALL=C sort >"$BATS_TEST_TMPDIR/gathered"
+	diff -u "$BATS_TEST_TMPDIR/expected" "$BATS_TEST_TMPDIR/gathered"
+	while IFS= read -r file; do
+		cmp "$TREE/$file" "$UNSIGNED/$file"
+	done <"$BATS_TEST_TMPDIR/packages"
+	notices | while IFS= read -r file; do
+		cmp "$file" "$UNSIGNED/THIRD-PARTY-NOTICES-release${file##*/THIRD-PARTY-NOTICES}"
+	done
+}
+
+@test "SHA256SUMS lists every other file, and sha256sum -c passes" {
+	(cd "$UNSIGNED" && sha256sum --strict -c SHA256SUMS)
+	sed 's/^[0-9a-f]\{64\}  //' "$UNSIGNED/SHA256SUMS" >"$BATS_TEST_TMPDIR/listed"
+	find "$UNSIGNED" -type f ! -name SHA256SUMS -printf '%f\n' | LC_ALL=C sort >"$BATS_TEST_TMPDIR/files"
+	diff -u "$BATS_TEST_TMPDIR/files" "$BATS_TEST_TMPDIR/listed"
+}
+
+@test "a changed or a missing file fails sha256sum -c SHA256SUMS" {
+	local change file copy=$BATS_TEST_TMPDIR/copy
+	while read -r change file; do
+		rm -rf "$copy"
+		cp -r "$UNSIGNED" "$copy"
+		case $change in
+		flip) flip "$copy/$file" 100 ;;
+		truncate) truncate -s -1 "$copy/$file" ;;
+		remove) rm "$copy/$file" ;;
+		esac
+		if (cd "$copy" && sha256sum --strict -c SHA256SUMS >/dev/null 2>&1); then
+			echo "$change $file: sha256sum -c passed" >&2
+			return 1
+		fi
+	done <<-EOF
+		flip $NAME.tar.gz
+		truncate $(cd "$UNSIGNED" && echo ./*.deb)
+		remove $(cd "$UNSIGNED" && echo ./*.cdx.json | cut -d ' ' -f 1)
+	EOF
+}
+
+@test "without a key, it says in one line that the release is unsigned, and signs nothing" {
+	[ "$(grep -c '^release: unsigned' "$BATS_FILE_TMPDIR/unsigned.log")" -eq 1 ]
+	[ -z "$(find "$UNSIGNED" -name '*.asc')" ]
+	if [[ -n $RPM ]]; then
+		[[ $(rpmkeys --dbpath "$RPMDB" -K "$UNSIGNED/${RPM##*/}") != *signatures* ]]
+	fi
+}
+
+@test "signed: SHA256SUMS and the source archive verify with gpg, the .rpm with rpm -K, and SHA256SUMS still verifies" {
+	cat "$BATS_FILE_TMPDIR/signed.log"
+	grep -Fqx "release: signed with $KEY" "$BATS_FILE_TMPDIR/signed.log"
+	gpg --batch --verify "$SIGNED/SHA256SUMS.asc" "$SIGNED/SHA256SUMS"
+	gpg --batch --verify "$SIGNED/$NAME.tar.gz.asc" "$SIGNED/$NAME.tar.gz"
+	grep -q " $NAME.tar.gz.asc$" "$SIGNED/SHA256SUMS"
+	(cd "$SIGNED" && sha256sum --strict -c SHA256SUMS)
+	needs_rpm
+	rpmkeys --dbpath "$RPMDB" -K "$SIGNED/${RPM##*/}" | grep -q ': digests signatures OK$'
+	(cd "$SIGNED" && sha256sum --strict -c "${RPM##*/}.sha256")
+	# Its SBOM names the signed package's SHA-256, no longer the unsigned one's.
+	local unsigned signed
+	unsigned=$(cut -d ' ' -f 1 "$UNSIGNED/${RPM##*/}.sha256")
+	signed=$(cut -d ' ' -f 1 "$SIGNED/${RPM##*/}.sha256")
+	grep -q "$unsigned" "$UNSIGNED/${RPM##*/}.cdx.json"
+	grep -q "$signed" "$SIGNED/${RPM##*/}.cdx.json"
+	[[ $(cat "$SIGNED/${RPM##*/}.cdx.json") != *"$unsigned"* ]]
+}
+
+@test "a tampered file fails its signature" {
+	local file at check copy cases
+	cases="SHA256SUMS 10 gpg"$'\n'"$NAME.tar.gz 100 gpg"
+	if [[ -n $RPM ]]; then
+		# In the payload, which the signature covers.
+		cases+=$'\n'"${RPM##*/} $(($(stat -c %s "$RPM") - 100)) rpm"
+	fi
+	while read -r file at check; do
+		copy=$BATS_TEST_TMPDIR/${file##*/}
+		cp "$SIGNED/$file" "$copy"
+		flip "$copy" "$at"
+		case $check in
+		gpg) ! gpg --batch --verify "$SIGNED/$file.asc" "$copy" 2>/dev/null ;;
+		rpm) ! rpmkeys --dbpath "$RPMDB" -K "$copy" >/dev/null ;;
+		esac || {
+			echo "$file, changed at $at, still verifies" >&2
+			return 1
+		}
+	done <<<"$cases"
+}
+
+@test "a key that GnuPG does not have stops the release before it gathers anything" {
+	run env W1_101166_SIGNING_KEY=no-such-key@w1-101166.invalid "$RELEASE" -o "$BATS_TEST_TMPDIR/out" --gather "$TREE"
+	[ "$status" -ne 0 ]
+	[[ $output == *"has no secret key by that name"* ]]
+	[ ! -e "$BATS_TEST_TMPDIR/out" ]
+}
+
+@test "refuses to gather a set that is not one release" {
+	local fault expected bad=$BATS_TEST_TMPDIR/bad other=$BATS_TEST_TMPDIR/other deb
+	while IFS='|' read -r fault expected; do
+		rm -rf "$bad" "$other"
+		cp -r "$TREE" "$bad"
+		mkdir "$other"
+		deb=$(cd "$bad" && echo ./*.deb)
+		deb=${deb#./}
+		case $fault in
+		"no source archive") rm "$bad/$NAME.tar.gz" ;;
+		"a package that does not match its .sha256") flip "$bad/$deb" 100 ;;
+		"two different files of one name")
+			cp "$bad/$deb" "$other/$deb"
+			flip "$other/$deb" 100
+			(cd "$other" && sha256sum "$deb" >"$deb.sha256")
+			;;
+		"a package of another version")
+			cp "$bad/$deb" "$bad/w1-101166_0.9.9_amd64.deb"
+			(cd "$bad" && sha256sum w1-101166_0.9.9_amd64.deb >w1-101166_0.9.9_amd64.deb.sha256)
+			;;
+		esac
+		run "$RELEASE" -o "$BATS_TEST_TMPDIR/out" --gather "$bad" "$other"
+		if [ "$status" -eq 0 ] || [[ $output != *"$expected"* ]]; then
+			echo "$fault: status $status, and not '$expected':" >&2
+			echo "$output" >&2
+			return 1
+		fi
+	done <<-'EOF'
+		no source archive|holds one source archive
+		a package that does not match its .sha256|does not match
+		two different files of one name|and they differ
+		a package of another version|is not of version
+	EOF
+}
+
+@test "refuses a tree with changes that are not committed, before it builds anything" {
+	local src=$BATS_TEST_TMPDIR/src
+	clone "$src"
+	echo changed >>"$src/README.md"
+	run "$src/tools/release"
+	[ "$status" -ne 0 ]
+	[[ $output == *"changes that are not committed"*"README.md"* ]]
+	[ ! -e "$src/build" ]
+}
+
+@test "run from two fresh clones, elsewhere, the releases are the same; a preset whose tools are missing is named" {
+	# Two package presets of its own, in a commit of its own: one that
+	# builds here without its suites (the other suites check those), and
+	# one whose compiler no machine has.
+	local first=$BATS_TEST_TMPDIR/first second=$BATS_TEST_TMPDIR/zweite-ü log=$BATS_TEST_TMPDIR/log
+	clone "$first"
+	cat >"$first/cmake/missing-tools.cmake" <<-'EOF'
+		set(CMAKE_SYSTEM_NAME Linux)
+		set(CMAKE_SYSTEM_PROCESSOR riscv64)
+		find_program(CMAKE_CXX_COMPILER NAMES w1-101166-no-such-g++ REQUIRED)
+	EOF
+	cat >"$first/CMakePresets.json" <<-'EOF'
+		{
+		  "version": 6,
+		  "configurePresets": [
+		    {"name": "here", "generator": "Ninja", "binaryDir": "${sourceDir}/build/here",
+		     "cacheVariables": {"CMAKE_BUILD_TYPE": "Release", "BUILD_TESTING": "OFF"}},
+		    {"name": "nowhere", "inherits": "here", "binaryDir": "${sourceDir}/build/nowhere",
+		     "toolchainFile": "${sourceDir}/cmake/missing-tools.cmake"}
+		  ],
+		  "buildPresets": [{"name": "here", "configurePreset": "here"}, {"name": "nowhere", "configurePreset": "nowhere"}],
+		  "packagePresets": [{"name": "here", "configurePreset": "here"}, {"name": "nowhere", "configurePreset": "nowhere"}],
+		  "workflowPresets": [
+		    {"name": "here", "steps": [{"type": "configure", "name": "here"}, {"type": "build", "name": "here"},
+		                               {"type": "package", "name": "here"}]},
+		    {"name": "nowhere", "steps": [{"type": "configure", "name": "nowhere"}, {"type": "build", "name": "nowhere"},
+		                                  {"type": "package", "name": "nowhere"}]}
+		  ]
+		}
+	EOF
+	git -C "$first" add cmake/missing-tools.cmake CMakePresets.json
+	git -C "$first" -c user.name=test -c user.email=test@w1-101166.invalid commit -q -m "Presets of the test's own"
+	git clone -q "$first" "$second"
+
+	"$first/tools/release" >"$log" 2>&1 || { cat "$log"; return 1; }
+	grep -Fx 'release: skipped, for want of their tools here: nowhere (Could not find CMAKE_CXX_COMPILER using the following names: w1-101166-no-such-g++)' "$log"
+	elsewhere "$second/tools/release" >"$log" 2>&1 || { cat "$log"; return 1; }
+
+	(cd "$first/build/dist" && sha256sum --strict -c SHA256SUMS)
+	[ -f "$first/build/dist/$NAME.tar.gz" ]
+	compgen -G "$first/build/dist/*.deb"
+	diff -r "$first/build/dist" "$second/build/dist"
+	diff <(cd "$first/build/dist" && stat -c '%n %a' . ./*) <(cd "$second/build/dist" && stat -c '%n %a' . ./*)
+}
+
+# NEWS.md's releases, or those of a changelog, as lines: "VERSION DATE",
+# then each change on a line of its own, "- TEXT", words single-spaced and
+# without Markdown's backticks. Reads NEWS.md, the Debian changelog or the
+# output of rpm --changelog, as $1 says.
+releases() {
+	awk -v format="$1" '
+		function flush() { if (item != "") items = items "- " item "\n"; item = "" }
+		function iso(date,   command, day) {
+			command = "date -u -d \"" date "\" +%F"
+			command | getline day
+			close(command)
+			return day
+		}
+		function release(version, date) { flush(); printf "%s", items; items = ""; print version, date }
+		format == "news" && /^## / { flush(); printf "%s", items; items = ""; print $2, $4; started = 1; next }
+		format == "news" && !started { next }
+		format == "debian" && /^[^ ]/ { version = $2; gsub(/[()]/, "", version); next }
+		format == "debian" && /^ -- / { sub(/^.*>  /, ""); flush(); print version, iso($0); printf "%s", items; items = ""; next }
+		format == "rpm" && /^\* / { flush(); printf "%s", items; items = ""; v = $NF; sub(/-[^-]*$/, "", v); print v, iso($2 " " $3 " " $4 " " $5); next }
+		/^(- |  \* )/ { flush(); item = $0; sub(/^(- |  \* )/, "", item); next }
+		/^ +[^ ]/ && item != "" { line = $0; sub(/^ +/, "", line); item = item " " line; next }
+		{ flush() }
+		END { flush(); printf "%s", items }
+	' | sed 's/`//g; s/  */ /g'
+}
+
+@test "the packages' changelogs say what NEWS.md says, release by release" {
+	local deb
+	releases news <"$W1_SOURCE_DIR/NEWS.md" >"$BATS_TEST_TMPDIR/news"
+	grep -qx "$W1_VERSION [0-9-]*" "$BATS_TEST_TMPDIR/news"
+	deb=$(echo "$TREE"/*.deb)
+	dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/w1-101166/changelog.gz | gzip -d |
+		releases debian >"$BATS_TEST_TMPDIR/debian"
+	diff -u "$BATS_TEST_TMPDIR/news" "$BATS_TEST_TMPDIR/debian"
+	needs_rpm
+	rpm -qp --changelog "$RPM" | releases rpm >"$BATS_TEST_TMPDIR/rpm"
+	diff -u "$BATS_TEST_TMPDIR/news" "$BATS_TEST_TMPDIR/rpm"
+}
+
+@test "a NEWS.md that the changelogs cannot be made from stops configure, saying why" {
+	local src=$BATS_TEST_TMPDIR/src build=$BATS_TEST_TMPDIR/build news fault expected
+	clone "$src"
+	cmake -S "$src" -B "$build" -DBUILD_TESTING=OFF >/dev/null
+	news=$(cat "$src/NEWS.md")
+	while IFS='|' read -r fault expected; do
+		case $fault in
+		"a heading of another shape") echo "${news// — / - }" ;;
+		"a date that is no date") sed '0,/^## /s/ — [0-9-]*$/ — 2026-02-30/' <<<"$news" ;;
+		"no entry for the version") sed '0,/^## /s/^## [^ ]*/## 0.0.1/' <<<"$news" ;;
+		"an older release first") printf '%s\n\n## 99.0.0 — 1999-01-01\n\n- Later.\n' "$news" ;;
+		"an older release dated later") printf '%s\n\n## 0.0.1 — 2999-01-01\n\n- Older.\n' "$news" ;;
+		"a release that says nothing") printf '%s\n\n## 0.0.1 — 1999-01-01\n' "$news" ;;
+		"prose under a release") printf '%s\n\nSome prose.\n' "$news" ;;
+		esac >"$src/NEWS.md"
+		run cmake -S "$src" -B "$build"
+		if [ "$status" -eq 0 ] || [[ $(tr -s ' \n' ' ' <<<"$output") != *"$expected"* ]]; then
+			echo "$fault: status $status, and not '$expected':" >&2
+			echo "$output" >&2
+			return 1
+		fi
+	done <<-'EOF'
+		a heading of another shape|a release heading is '## VERSION — YYYY-MM-DD'
+		a date that is no date|2026-02-30 is no date
+		no entry for the version|but project() says
+		an older release first|comes after
+		an older release dated later|is dated after
+		a release that says nothing|says nothing of what changed
+		prose under a release|each change is a bullet point
+	EOF
+}
