@@ -1,7 +1,7 @@
 # The .exe's resources: a version resource made from the one version in
 # project(), and an application manifest that asks for no elevation and
 # declares the Windows versions the program is made for. The description
-# is cmake/packaging.cmake's capitalised summary.
+# is the capitalised summary of cmake/project-facts.cmake.
 
 enable_language(RC)
 

@@ -1,9 +1,9 @@
-# After cpack has made a package, and cmake/normalize-packages.cmake has
+# After cpack has made a package, and normalize-packages.cmake has
 # made it final: a CycloneDX 1.5 SBOM beside it, P.cdx.json for the package
 # P. It names the program with its version and licence, the package's
 # SHA-256, and each component linked into the program, with the version of
 # the Debian package that supplied it and its licence, as
-# cmake/third-party-notices.cmake found them after the link. Nothing in it
+# third-party-notices.cmake found them after the link. Nothing in it
 # depends on when or where it was made: its time is the build's date, and
 # its serial number a UUID made from the package's hash.
 

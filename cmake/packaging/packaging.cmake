@@ -1,21 +1,24 @@
 # Packages: a .deb, an .rpm and a .tar.gz of the Linux program, a .zip of the
-# Windows one, each with a SHA-256 file beside it. `cpack` in a build tree,
-# or the package presets, make them. Every package is the same byte for byte
-# whoever builds it, wherever and whenever.
+# Windows one, each with a SHA-256 file and an SBOM beside it. `cpack` in a
+# build tree, or the package presets, make them. Every package is the same
+# byte for byte whoever builds it, wherever and whenever. All that the
+# packages say and carry beyond what a plain install gives is set here, and
+# include(CPack) comes last.
+#
+# Beside this file: CPackProjectConfig.cmake, what cpack sets for each kind
+# of package; normalize-staging.cmake and normalize-packages.cmake, which
+# cpack runs before and after packing; third-party.cmake with
+# third-party-notices.cmake and sbom.cmake, the notices of the code linked
+# in and the SBOMs; news.cmake, the changelogs made from NEWS.md.
 
-include("${CMAKE_CURRENT_LIST_DIR}/source-date.cmake")
+include(GNUInstallDirs)
+include("${CMAKE_CURRENT_LIST_DIR}/../source-date.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/news.cmake")
 
-set(CPACK_PACKAGE_NAME w1-101166)
-set(CPACK_PACKAGE_VENDOR "W1_101166 developers")
-set(CPACK_PACKAGE_CONTACT "W1_101166 developers <dev@w1-101166.invalid>")
-# The summary is project()'s description: as it stands for Debian, whose
-# summaries start in lower case, and capitalised for RPM and Windows.
+set(CPACK_PACKAGE_NAME "${W1_101166_PACKAGE_NAME}")
+set(CPACK_PACKAGE_VENDOR "${W1_101166_VENDOR}")
+set(CPACK_PACKAGE_CONTACT "${W1_101166_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-string(SUBSTRING "${PROJECT_DESCRIPTION}" 0 1 first)
-string(SUBSTRING "${PROJECT_DESCRIPTION}" 1 -1 rest)
-string(TOUPPER "${first}" first)
-set(W1_101166_SUMMARY "${first}${rest}")
 set(CPACK_PACKAGE_DESCRIPTION [=[
 W1_101166 writes a fixed profile of one person to standard output and
 exits: the given name spelled downwards, one letter a line, the family
@@ -73,7 +76,10 @@ set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_RPM_PACKAGE_AUTOREQPROV OFF)
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
     /usr/share/licenses /usr/share/man /usr/share/man/man1)
-set(CPACK_RPM_USER_FILELIST "%license /usr/share/licenses/${CPACK_PACKAGE_NAME}/LICENSE")
+# The licences, where RPM-based systems keep them: the one folder the
+# package owns.
+set(W1_101166_RPM_LICENCE_DIR "${CMAKE_INSTALL_DATAROOTDIR}/licenses/${CPACK_PACKAGE_NAME}")
+set(CPACK_RPM_USER_FILELIST "%license /usr/${W1_101166_RPM_LICENCE_DIR}/LICENSE")
 set(CPACK_RPM_CHANGELOG_FILE "${PROJECT_BINARY_DIR}/rpm-changelog")
 w1_101166_news_changelog(RPM "${CPACK_RPM_CHANGELOG_FILE}")
 # rpmbuild would stamp the build host and time into the header. Its own
@@ -88,29 +94,37 @@ set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${CPACK_PACKAGE_CONTACT}
 %define _build_id_links none
 %define __os_install_post %{nil}")
 
-# Each kind of package takes the program's own files (the component
-# Unspecified) and its own: cmake/install-rules.cmake says which are which.
-# cpack reads this file once for each kind of package it makes.
-set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake")
-file(CONFIGURE OUTPUT "${CPACK_PROJECT_CONFIG_FILE}" @ONLY CONTENT [=[
-if(CPACK_GENERATOR STREQUAL "DEB")
-    set(own deb)
-elseif(CPACK_GENERATOR STREQUAL "RPM")
-    set(own rpm)
-else()
-    set(own archive)
-endif()
-set(CPACK_INSTALL_CMAKE_PROJECTS
-    "@PROJECT_BINARY_DIR@;@PROJECT_NAME@;Unspecified;/"
-    "@PROJECT_BINARY_DIR@;@PROJECT_NAME@;${own};/")
+# What cpack sets for each kind of package it makes, from these.
+set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_LIST_DIR}/CPackProjectConfig.cmake")
+set(CPACK_W1_101166_BINARY_DIR "${PROJECT_BINARY_DIR}")
+set(CPACK_W1_101166_PROJECT "${PROJECT_NAME}")
+set(CPACK_W1_101166_SOURCE_DATE_EPOCH "${W1_101166_SOURCE_DATE_EPOCH}")
 
-# Archive times: the date of the build, not of the packaging run, and in
-# UTC, since a .zip keeps them in local time.
-if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-    set(ENV{SOURCE_DATE_EPOCH} @W1_101166_SOURCE_DATE_EPOCH@)
-endif()
-set(ENV{TZ} UTC0)
+# Files of the packages alone, each in a component that a plain install
+# leaves out; CPackProjectConfig.cmake gives each kind of package its own.
+# The licence at the top of the .tar.gz and the .zip:
+install(FILES LICENSE DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
+if(NOT WIN32)
+    # The .deb: a changelog in Debian's format for a native package, made
+    # from NEWS.md, and the reasons lintian is told to let a static program
+    # pass. Its copyright file, with the notices of the code linked in, is
+    # third-party.cmake's.
+    w1_101166_news_changelog(DEBIAN "${PROJECT_BINARY_DIR}/debian/changelog")
+    w1_101166_gzip("${PROJECT_BINARY_DIR}/debian/changelog" "${PROJECT_BINARY_DIR}/debian/changelog.gz")
+    add_custom_target(debian_changelog ALL DEPENDS "${PROJECT_BINARY_DIR}/debian/changelog.gz")
+    file(CONFIGURE OUTPUT debian/lintian-overrides @ONLY CONTENT [=[
+# The program is a static PIE: an ELF file of type DYN with no dynamic
+# section entries of its own, which lintian takes for a shared library
+# that names none of the libraries it needs. It needs none.
+@CPACK_PACKAGE_NAME@: shared-library-lacks-prerequisites [usr/bin/W1_101166]
 ]=])
+    install(FILES "${PROJECT_BINARY_DIR}/debian/changelog.gz"
+        DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_PACKAGE_NAME}" COMPONENT deb EXCLUDE_FROM_ALL)
+    install(FILES "${PROJECT_BINARY_DIR}/debian/lintian-overrides"
+        DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides"
+        RENAME "${CPACK_PACKAGE_NAME}" COMPONENT deb EXCLUDE_FROM_ALL)
+    install(FILES LICENSE DESTINATION "${W1_101166_RPM_LICENCE_DIR}" COMPONENT rpm EXCLUDE_FROM_ALL)
+endif()
 
 # The notices of the code linked in, and the SBOMs; and whether this tree
 # makes packages at all.

@@ -1,11 +1,11 @@
-# Run after every link of the program (cmake/third-party.cmake sets it up):
+# Run after every link of the program (third-party.cmake sets it up):
 # reads the linker's map, finds the Debian package that supplied each file
 # linked in, and writes into OUTPUT_DIR the notices of each:
 #
 #   THIRD-PARTY-NOTICES  for the .rpm, the .tar.gz and the .zip
 #   copyright            the .deb's machine-readable copyright file: ours,
 #                        and a paragraph for each component (when DEP5 is on)
-#   components.cmake     what cmake/sbom.cmake names of each component
+#   components.cmake     what sbom.cmake names of each component
 #
 # The map, not the link line, says what is linked: an archive counts only
 # when the linker took a member of it, so an import library the program

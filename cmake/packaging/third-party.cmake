@@ -1,11 +1,11 @@
 # The code in the program that is not ours, and what the packages say of
 # it. The program is linked statically, so it holds parts of its C library
 # and of the compiler's runtime, whose licences ask that their notices go
-# with every copy. After each link, cmake/third-party-notices.cmake reads
+# with every copy. After each link, third-party-notices.cmake reads
 # the linker's map for the files linked in and takes the notices from the
 # copyright files of the Debian packages that supplied them: the .deb
 # carries them in its copyright file, the .rpm, the .tar.gz and the .zip as
-# THIRD-PARTY-NOTICES. cmake/sbom.cmake writes a CycloneDX SBOM beside each
+# THIRD-PARTY-NOTICES. sbom.cmake writes a CycloneDX SBOM beside each
 # package once it is made.
 #
 # A program on glibc is not packaged: glibc is LGPL, and a program linked
@@ -87,16 +87,16 @@ add_custom_target(third_party_notices ALL DEPENDS ${outputs})
 install(FILES "${third_party_dir}/THIRD-PARTY-NOTICES" DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
 if(NOT WIN32)
     install(FILES "${third_party_dir}/THIRD-PARTY-NOTICES"
-        DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/licenses/${CPACK_PACKAGE_NAME}"
+        DESTINATION "${W1_101166_RPM_LICENCE_DIR}"
         COMPONENT rpm EXCLUDE_FROM_ALL)
     list(APPEND CPACK_RPM_USER_FILELIST
-        "%license /usr/share/licenses/${CPACK_PACKAGE_NAME}/THIRD-PARTY-NOTICES")
+        "%license /usr/${W1_101166_RPM_LICENCE_DIR}/THIRD-PARTY-NOTICES")
     install(FILES "${third_party_dir}/copyright"
         DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_PACKAGE_NAME}"
         COMPONENT deb EXCLUDE_FROM_ALL)
 endif()
 
-# The SBOM, once each package is final (cmake/normalize-packages.cmake runs
+# The SBOM, once each package is final (normalize-packages.cmake runs
 # first).
 list(APPEND CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/sbom.cmake")
 set(CPACK_W1_101166_THIRD_PARTY_DIR "${PROJECT_BINARY_DIR}/third-party")

@@ -1,0 +1,30 @@
+# What the project says of itself, each in one place: the version and the
+# summary in project(), the licence and the copyright line in LICENSE, and
+# here the package's name and who makes it. The manual page, the packages
+# and the .exe's version resource take them from here.
+
+include_guard(GLOBAL)
+
+file(STRINGS "${PROJECT_SOURCE_DIR}/LICENSE" licence_lines LIMIT_COUNT 5)
+list(GET licence_lines 0 licence_title)
+string(REGEX REPLACE " License$" "" W1_101166_LICENSE "${licence_title}")
+foreach(line IN LISTS licence_lines)
+    if(line MATCHES "^Copyright \\(c\\) ([0-9]+(-[0-9]+)?) (.+)$")
+        set(W1_101166_COPYRIGHT_YEARS "${CMAKE_MATCH_1}")
+        set(W1_101166_COPYRIGHT_HOLDER "${CMAKE_MATCH_3}")
+    endif()
+endforeach()
+if(NOT W1_101166_COPYRIGHT_HOLDER OR NOT W1_101166_LICENSE MATCHES "^[A-Za-z0-9.-]+$")
+    message(FATAL_ERROR "LICENSE should start with '<SPDX id> License' and hold a line 'Copyright (c) <year> <holder>'")
+endif()
+
+# The summary as project()'s description has it, for Debian, whose
+# summaries start in lower case, and capitalised for RPM and Windows.
+string(SUBSTRING "${PROJECT_DESCRIPTION}" 0 1 first)
+string(SUBSTRING "${PROJECT_DESCRIPTION}" 1 -1 rest)
+string(TOUPPER "${first}" first)
+set(W1_101166_SUMMARY "${first}${rest}")
+
+set(W1_101166_PACKAGE_NAME w1-101166)
+set(W1_101166_VENDOR "W1_101166 developers")
+set(W1_101166_CONTACT "W1_101166 developers <dev@w1-101166.invalid>")
