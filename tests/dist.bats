@@ -6,13 +6,13 @@
 # W1_SOURCE_DIR      that checkout
 # W1_CONFIG          the tree's configuration (Release)
 # W1_VERSION         the version in project()
-# W1_DISTCHECK_ARGS  a file: what configures a tree like this one, one
+# W1_CONFIGURE_ARGS  a file: what configures a tree like this one, one
 #                    argument a line, @W1_SOURCE@ standing for its source
 
 load helpers
 
 setup_file() {
-	: "${W1_BUILD_DIR:?}" "${W1_SOURCE_DIR:?}" "${W1_CONFIG:?}" "${W1_VERSION:?}" "${W1_DISTCHECK_ARGS:?}"
+	: "${W1_BUILD_DIR:?}" "${W1_SOURCE_DIR:?}" "${W1_CONFIG:?}" "${W1_VERSION:?}" "${W1_CONFIGURE_ARGS:?}"
 	export NAME="w1-101166-$W1_VERSION"
 	export ARCHIVE="$W1_BUILD_DIR/$NAME.tar.gz" COMMIT EPOCH
 	# PATH without this run's own folder of bats: see distcheck below.
@@ -43,21 +43,12 @@ clone() {
 	git -C "$1" checkout -q --detach "$COMMIT"
 }
 
-# What configures the source $1 into $2 like this tree, as arguments to
-# cmake, into the array configure_args; arguments after $2 are added.
-configure_args() {
-	local source=$1 build=$2
-	shift 2
-	mapfile -t configure_args <"$W1_DISTCHECK_ARGS"
-	configure_args=(-S "$source" -B "$build" "${configure_args[@]//@W1_SOURCE@/$source}" "$@")
-}
-
 # A fresh clone of this commit into $1, configured in $2 like this tree,
 # arguments after $2 added.
 clone_and_configure() {
 	clone "$1"
-	configure_args "$@"
-	cmake "${configure_args[@]}" >/dev/null
+	mapfile -t cmake_args < <(configure_args "$@")
+	cmake "${cmake_args[@]}" >/dev/null
 }
 
 # distcheck of the tree $1; a command that the check runs under (another
@@ -161,8 +152,8 @@ distcheck() {
 	if ((${#as[@]})); then
 		chown -R 65534:65534 "$home"
 	fi
-	configure_args "$src" "$build"
-	"${as[@]}" cmake "${configure_args[@]}" >/dev/null
+	mapfile -t cmake_args < <(configure_args "$src" "$build")
+	"${as[@]}" cmake "${cmake_args[@]}" >/dev/null
 	"${as[@]}" cmake --build "$build" --config "$W1_CONFIG" >/dev/null
 	distcheck "$build" "${as[@]}"
 	# Made by another user from another clone, the archive is the same.
@@ -179,8 +170,8 @@ distcheck() {
 		echo "$addition" >>"$src/CMakeLists.txt"
 		git -C "$src" -c user.name=planted -c user.email=planted@w1-101166.invalid commit -q -am "$fault"
 		[[ -z $untracked ]] || : >"$src/$untracked"
-		configure_args "$src" "$build" -DBUILD_TESTING=OFF
-		cmake "${configure_args[@]}" >/dev/null
+		mapfile -t cmake_args < <(configure_args "$src" "$build" -DBUILD_TESTING=OFF)
+		cmake "${cmake_args[@]}" >/dev/null
 		cmake --build "$build" --config "$W1_CONFIG" >/dev/null
 		if cmake --build "$build" --config "$W1_CONFIG" --target distcheck >"$log" 2>&1; then
 			failed+=("$fault: distcheck passed")

@@ -228,14 +228,14 @@ man_page() {
 @test "another build, elsewhere, under another umask, time zone and locale, is the same byte for byte" {
 	# Non-ASCII letters in the path: rpm's scripts once treated such a
 	# folder differently.
-	local other=$BATS_TEST_TMPDIR/ändere/levels/deeper configure_args package list
+	local other=$BATS_TEST_TMPDIR/ändere/levels/deeper cmake_args package list
 	mkdir -p "$other/src"
 	tar -C "$W1_SOURCE_DIR" --exclude=./build -cf - . | tar -C "$other/src" -xf -
 	# A read-only source tree gives a read-only copy, which must still go
 	# when the test is done.
 	chmod -R u+w "$other/src"
-	mapfile -t configure_args <"$W1_CONFIGURE_ARGS"
-	elsewhere cmake -S "$other/src" -B "$other/build" -DBUILD_TESTING=OFF "${configure_args[@]}" >/dev/null
+	mapfile -t cmake_args < <(configure_args "$other/src" "$other/build" -DBUILD_TESTING=OFF)
+	elsewhere cmake "${cmake_args[@]}" >/dev/null
 	elsewhere cmake --build "$other/build" --config "$W1_CONFIG" >/dev/null
 	cmp "$W1_PROGRAM" "$other/build/${W1_PROGRAM#"$W1_BUILD_DIR/"}"
 	[ -n "$W1_GENERATORS" ] || return 0

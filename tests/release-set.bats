@@ -8,13 +8,13 @@
 # W1_SOURCE_DIR      that checkout
 # W1_CONFIG          the tree's configuration (Release)
 # W1_VERSION         the version in project()
-# W1_DISTCHECK_ARGS  a file: what configures a tree like this one, one
+# W1_CONFIGURE_ARGS  a file: what configures a tree like this one, one
 #                    argument a line, @W1_SOURCE@ standing for its source
 
 load helpers
 
 setup_file() {
-	: "${W1_BUILD_DIR:?}" "${W1_SOURCE_DIR:?}" "${W1_CONFIG:?}" "${W1_VERSION:?}" "${W1_DISTCHECK_ARGS:?}"
+	: "${W1_BUILD_DIR:?}" "${W1_SOURCE_DIR:?}" "${W1_CONFIG:?}" "${W1_VERSION:?}" "${W1_CONFIGURE_ARGS:?}"
 	export NAME="w1-101166-$W1_VERSION" RELEASE="$W1_SOURCE_DIR/tools/release" COMMIT
 	COMMIT=$(git -C "$W1_SOURCE_DIR" rev-parse HEAD)
 
