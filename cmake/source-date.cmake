@@ -10,12 +10,19 @@
 
 include_guard(GLOBAL)
 
-# w1_101166_source_date(OUT FORMAT): the date in a strftime format, in UTC.
-function(w1_101166_source_date out format)
+# w1_101166_format_time(OUT EPOCH FORMAT): a time in a strftime format, in
+# UTC and in English whatever the locale.
+function(w1_101166_format_time out epoch format)
     set(saved "$ENV{SOURCE_DATE_EPOCH}")
-    set(ENV{SOURCE_DATE_EPOCH} "${W1_101166_SOURCE_DATE_EPOCH}")
+    set(ENV{SOURCE_DATE_EPOCH} "${epoch}")
     string(TIMESTAMP date "${format}" UTC)
     set(ENV{SOURCE_DATE_EPOCH} "${saved}")
+    set(${out} "${date}" PARENT_SCOPE)
+endfunction()
+
+# w1_101166_source_date(OUT FORMAT): the build's date in a strftime format.
+function(w1_101166_source_date out format)
+    w1_101166_format_time(date "${W1_101166_SOURCE_DATE_EPOCH}" "${format}")
     set(${out} "${date}" PARENT_SCOPE)
 endfunction()
 
