@@ -308,7 +308,8 @@ releases() {
 		releases debian >"$BATS_TEST_TMPDIR/debian"
 	diff -u "$BATS_TEST_TMPDIR/news" "$BATS_TEST_TMPDIR/debian"
 	needs_rpm
-	rpm -qp --changelog "$RPM" | releases rpm >"$BATS_TEST_TMPDIR/rpm"
+	# rpm gives a change's date in the local time zone.
+	TZ=UTC0 rpm -qp --changelog "$RPM" | releases rpm >"$BATS_TEST_TMPDIR/rpm"
 	diff -u "$BATS_TEST_TMPDIR/news" "$BATS_TEST_TMPDIR/rpm"
 }
 
