@@ -58,8 +58,16 @@ fail_stdout() {
 	case $case in
 	full) "$@" >/dev/full 2>"$err" ;;
 	# Standard input goes too, so that the first file a launcher opens
-	# (qemu's log) cannot become the program's standard output.
-	closed) "$@" <&- >&- 2>"$err" ;;
+	# (qemu's log) cannot become the program's standard output; but not
+	# under Wine, which gives a program with both closed descriptors of its
+	# own.
+	closed)
+		if [[ ${W1_EOL:-lf} == crlf ]]; then
+			"$@" >&- 2>"$err"
+		else
+			"$@" <&- >&- 2>"$err"
+		fi
+		;;
 	# A pipe that has lost its only reader, and SIGPIPE ignored, as a
 	# caller may have it: the write fails instead of ending the program.
 	broken-pipe) (

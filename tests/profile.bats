@@ -169,16 +169,16 @@ open_silent_pipe() {
 	expect_profile "empty environment"
 }
 
-@test "a full device: exit 1 and one line on standard error" {
-	status=0
-	program >/dev/full 2>"$err" || status=$?
-	expect_write_error "No space left on device"
-}
-
-@test "standard output closed: exit 1 and one line on standard error" {
-	status=0
-	program >&- 2>"$err" || status=$?
-	expect_write_error "Bad file descriptor"
+# Each way a write can fail, from the table in helpers.bash: a full device,
+# standard output closed, and a pipe whose reader has gone with SIGPIPE
+# ignored.
+@test "a failed write: exit 1 and one line on standard error, whatever the failure" {
+	local case reason
+	while IFS='|' read -r case reason; do
+		status=0
+		fail_stdout "$case" "$err" program || status=$?
+		expect_write_error "$reason" || { echo "in case: $case" >&2; return 1; }
+	done < <(write_errors)
 }
 
 @test "a reader that has gone away" {
@@ -193,12 +193,6 @@ open_silent_pipe() {
 		# SIGPIPE keeps its default action and ends the program quietly.
 		[ "$status" -eq $((128 + 13)) ] && [ ! -s "$err" ] || { show "broken pipe"; return 1; }
 	fi
-}
-
-@test "a reader that has gone, SIGPIPE ignored: exit 1 and one line on standard error" {
-	status=0
-	fail_stdout broken-pipe "$err" program || status=$?
-	expect_write_error "Broken pipe"
 }
 
 # The program on a stack of 16 KiB: what printing the profile needs, with
