@@ -7,6 +7,7 @@
 # top, @W1_SOURCE@.
 
 include_guard(GLOBAL)
+include("${CMAKE_CURRENT_LIST_DIR}/compiler.cmake")
 
 set(args -G "${CMAKE_GENERATOR}")
 if(CMAKE_GENERATOR_PLATFORM)
@@ -29,11 +30,9 @@ if(CMAKE_TOOLCHAIN_FILE)
         set(toolchain "@W1_SOURCE@/${relative}")
     endif()
     list(APPEND args "-DCMAKE_TOOLCHAIN_FILE=${toolchain}")
-elseif(DEFINED W1_101166_COMPILER)
+else()
     list(JOIN W1_101166_COMPILER "\\;" compiler)
     list(APPEND args "-DCMAKE_CXX_COMPILER=${compiler}")
-else()
-    list(APPEND args "-DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}")
 endif()
 foreach(variable IN ITEMS W1_101166_LIBC W1_101166_SANITIZE W1_101166_DEBIAN_ARCH
         CMAKE_CXX_FLAGS CMAKE_EXE_LINKER_FLAGS

@@ -16,21 +16,7 @@
 # needed, and none is linked: a use of it fails the link.
 
 include_guard(GLOBAL)
-
-# The compiler as the build runs it, with the words that came with it
-# (CXX="ccache g++" gives ccache as the compiler and g++ as an argument).
-separate_arguments(compiler_args UNIX_COMMAND "${CMAKE_CXX_COMPILER_ARG1}")
-set(W1_101166_COMPILER "${CMAKE_CXX_COMPILER}" ${compiler_args})
-
-function(w1_101166_ask_compiler out)
-    execute_process(
-        COMMAND ${W1_101166_COMPILER} ${ARGN}
-        OUTPUT_VARIABLE answer
-        OUTPUT_STRIP_TRAILING_WHITESPACE
-        ERROR_QUIET
-    )
-    set(${out} "${answer}" PARENT_SCOPE)
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/compiler.cmake")
 
 w1_101166_ask_compiler(target_machine -dumpmachine)
 set(W1_101166_MUSL_FOUND FALSE)
