@@ -58,12 +58,9 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
             COMMAND_ERROR_IS_FATAL ANY)
     else()
         # zip -X leaves out the extra fields that hold the uid and gid; the
-        # times it keeps are local ones, and cpack runs in UTC. Both tools
-        # take options from the environment (ZIP, ZIPOPT, UNZIP, UNZIPOPT),
-        # which must not change what they make.
-        set(plain_env "${CMAKE_COMMAND}" -E env --unset=ZIP --unset=ZIPOPT --unset=UNZIP --unset=UNZIPOPT)
+        # times it keeps are local ones, and cpack runs in UTC.
         execute_process(
-            COMMAND ${plain_env} unzip -q -X "${package}" -d "${unpacked}"
+            COMMAND unzip -q -X "${package}" -d "${unpacked}"
             COMMAND_ERROR_IS_FATAL ANY)
         execute_process(COMMAND chmod -R u+w,go-w,a+rX "${unpacked}" COMMAND_ERROR_IS_FATAL ANY)
         file(GLOB_RECURSE files LIST_DIRECTORIES true RELATIVE "${unpacked}" "${unpacked}/*")
@@ -76,7 +73,7 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
         list(JOIN files "\n" file_list)
         file(WRITE "${unpacked}.list" "${file_list}\n")
         execute_process(
-            COMMAND ${plain_env} zip -q -X -9 "${package}" -@
+            COMMAND zip -q -X -9 "${package}" -@
             INPUT_FILE "${unpacked}.list"
             WORKING_DIRECTORY "${unpacked}"
             COMMAND_ERROR_IS_FATAL ANY)
