@@ -17,23 +17,6 @@ setup_file() {
 	copy_sources "$SRC"
 }
 
-# A copy of the sources, .git and all, that this suite may change and
-# delete, even when the sources themselves are read-only.
-copy_sources() {
-	mkdir -p "$1"
-	tar -C "$W1_SOURCE_DIR" --exclude=./build -cf - . | tar -C "$1" -xf -
-	chmod -R u+w "$1"
-	# The .git of a work tree that git worktree added is a file naming the
-	# repository's own folder, where a commit made in the copy would land:
-	# the copy gets a repository of its own.
-	if [[ -f $1/.git ]]; then
-		rm "$1/.git"
-		git clone -q --bare "$W1_SOURCE_DIR" "$1/.git"
-		git -C "$1" config core.bare false
-		git -C "$1" reset -q "$(git -C "$W1_SOURCE_DIR" rev-parse HEAD)"
-	fi
-}
-
 # configure BUILD [ARG ...]: configures BUILD from $SRC; its output in $log.
 configure() {
 	local build=$1

@@ -12,6 +12,31 @@ launcher_words() {
 	[[ -z ${W1_LAUNCHER:-} ]] || printf '%s\n' "$W1_LAUNCHER"
 }
 
+# pack TREE INTO [CPACK-ARG ...]: cpack makes the packages of the build
+# tree TREE, in its configuration W1_CONFIG, into the folder INTO.
+pack() {
+	local tree=$1 into=$2
+	shift 2
+	cpack --config "$tree/CPackConfig.cmake" -C "$W1_CONFIG" -B "$into" "$@" >/dev/null
+}
+
+# A copy of the sources W1_SOURCE_DIR in $1, .git and all, that a suite may
+# change and delete, even when the sources themselves are read-only.
+copy_sources() {
+	mkdir -p "$1"
+	tar -C "$W1_SOURCE_DIR" --exclude=./build -cf - . | tar -C "$1" -xf -
+	chmod -R u+w "$1"
+	# The .git of a work tree that git worktree added is a file naming the
+	# repository's own folder, where a commit made in the copy would land:
+	# the copy gets a repository of its own.
+	if [[ -f $1/.git ]]; then
+		rm "$1/.git"
+		git clone -q --bare "$W1_SOURCE_DIR" "$1/.git"
+		git -C "$1" config core.bare false
+		git -C "$1" reset -q "$(git -C "$W1_SOURCE_DIR" rev-parse HEAD)"
+	fi
+}
+
 # Runs a command as another builder would: under another umask, time zone
 # and locale.
 elsewhere() {

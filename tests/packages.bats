@@ -26,7 +26,7 @@ setup_file() {
 	: "${W1_DEB_ARCH:?}" "${W1_RPM_ARCH:?}" "${W1_GENERATORS?}" "${W1_LIBC:?}"
 	export PACKAGES="$BATS_FILE_TMPDIR/packages"
 	[ -n "$W1_GENERATORS" ] || return 0
-	cpack --config "$W1_BUILD_DIR/CPackConfig.cmake" -C "$W1_CONFIG" -B "$PACKAGES" >/dev/null
+	pack "$W1_BUILD_DIR" "$PACKAGES"
 	export DEB="$PACKAGES/w1-101166_${W1_VERSION}_$W1_DEB_ARCH.deb"
 	export RPM="$PACKAGES/w1-101166-$W1_VERSION-1.$W1_RPM_ARCH.rpm"
 	export TGZ
@@ -229,11 +229,7 @@ man_page() {
 	# Non-ASCII letters in the path: rpm's scripts once treated such a
 	# folder differently.
 	local other=$BATS_TEST_TMPDIR/ändere/levels/deeper cmake_args package list
-	mkdir -p "$other/src"
-	tar -C "$W1_SOURCE_DIR" --exclude=./build -cf - . | tar -C "$other/src" -xf -
-	# A read-only source tree gives a read-only copy, which must still go
-	# when the test is done.
-	chmod -R u+w "$other/src"
+	copy_sources "$other/src"
 	mapfile -t cmake_args < <(configure_args "$other/src" "$other/build" -DBUILD_TESTING=OFF)
 	elsewhere cmake "${cmake_args[@]}" >/dev/null
 	elsewhere cmake --build "$other/build" --config "$W1_CONFIG" >/dev/null
@@ -242,7 +238,7 @@ man_page() {
 	# Files older than the commit, as a build tree kept from before it
 	# holds, and this one's are all newer.
 	find "$other/build" -type f -exec touch -d @946684800 {} +
-	elsewhere cpack --config "$other/build/CPackConfig.cmake" -C "$W1_CONFIG" -B "$other/pâckages" >/dev/null
+	elsewhere pack "$other/build" "$other/pâckages"
 	mapfile -t list < <(packages)
 	for package in "${list[@]}"; do
 		cmp "$package" "$other/pâckages/$(basename "$package")"

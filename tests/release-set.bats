@@ -22,7 +22,7 @@ setup_file() {
 	# source archive, each with its .sha256, the SBOMs beside the packages,
 	# and the notices where the build wrote them.
 	export TREE=$BATS_FILE_TMPDIR/release
-	cpack --config "$W1_BUILD_DIR/CPackConfig.cmake" -C "$W1_CONFIG" -B "$TREE" >/dev/null
+	pack "$W1_BUILD_DIR" "$TREE"
 	cmake --build "$W1_BUILD_DIR" --config "$W1_CONFIG" --target dist >/dev/null 2>&1
 	cp "$W1_BUILD_DIR/$NAME.tar.gz" "$W1_BUILD_DIR/$NAME.tar.gz.sha256" "$TREE/"
 	cp -r "$W1_BUILD_DIR/third-party" "$TREE/"

@@ -13,10 +13,12 @@
 # W1_SCHEMA_DIR   CycloneDX's JSON schemas (tests/install-deps fetches
 #                 them), or empty
 
+load helpers
+
 setup_file() {
 	: "${W1_BUILD_DIR:?}" "${W1_CONFIG:?}" "${W1_VERSION:?}" "${W1_GENERATORS:?}" "${W1_COMPONENTS:?}"
 	export PACKAGES="$BATS_FILE_TMPDIR/packages" COMPONENTS="$BATS_FILE_TMPDIR/components"
-	cpack --config "$W1_BUILD_DIR/CPackConfig.cmake" -C "$W1_CONFIG" -B "$PACKAGES" >/dev/null
+	pack "$W1_BUILD_DIR" "$PACKAGES"
 	# Each component with the Debian package installed here that owns its
 	# file: NAME PACKAGE ARCHITECTURE VERSION, one a line.
 	local name file package

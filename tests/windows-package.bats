@@ -10,7 +10,7 @@ load helpers
 setup_file() {
 	: "${W1_BUILD_DIR:?the Windows tree}" "${W1_SOURCE_DIR:?the source tree}" "${W1_CONFIG:?}"
 	export PACKAGES="$BATS_FILE_TMPDIR/packages"
-	cpack --config "$W1_BUILD_DIR/CPackConfig.cmake" -C "$W1_CONFIG" -B "$PACKAGES" >/dev/null
+	pack "$W1_BUILD_DIR" "$PACKAGES"
 	export ZIP
 	ZIP=$(echo "$PACKAGES"/*.zip)
 }
