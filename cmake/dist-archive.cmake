@@ -9,9 +9,10 @@
 # commit's time to a build without git. Changes that are not committed are
 # left out, and named, since an archive that no commit matches could not
 # be made again. In a folder without git (an archive unpacked), it holds
-# what is there but build trees. Either way the files are packed the same,
-# sorted, owned by 0/0, dated by the commit and compressed without a name
-# or time, so that the archive made from an unpacked one is the same.
+# what is there but build trees, links as links. Either way the files are
+# packed the same, sorted, owned by 0/0, dated by the commit and
+# compressed without a name or time, so that the archive made from an
+# unpacked one is the same.
 
 foreach(variable IN ITEMS SOURCE_DIR BINARY_DIR NAME FALLBACK_EPOCH)
     if(NOT DEFINED ${variable})
@@ -59,31 +60,20 @@ if(EXISTS "${SOURCE_DIR}/.git")
         COMMAND_ERROR_IS_FATAL ANY)
 else()
     message(STATUS "dist: ${SOURCE_DIR} is not a git checkout, so the archive holds the files in it, build trees left out")
-    file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*")
-    # Build trees: build/, where the presets put theirs (.gitignore leaves
-    # it out), and any folder that holds a CMakeCache.txt.
-    set(build_trees "build")
-    foreach(file IN LISTS files)
-        if(file STREQUAL "CMakeCache.txt")
-            message(FATAL_ERROR "dist: ${SOURCE_DIR} is itself a build tree, so what is source in it cannot be told from what was built; make the archive from a build tree of its own")
-        elseif(file MATCHES "/CMakeCache\\.txt$")
-            get_filename_component(tree "${file}" DIRECTORY)
-            list(APPEND build_trees "${tree}")
-        endif()
-    endforeach()
-    foreach(file IN LISTS files)
-        foreach(tree IN LISTS build_trees)
-            string(FIND "${file}/" "${tree}/" at)
-            if(at EQUAL 0)
-                set(file "")
-                break()
-            endif()
-        endforeach()
-        if(file)
-            get_filename_component(folder "${file}" DIRECTORY)
-            file(COPY "${SOURCE_DIR}/${file}" DESTINATION "${stage}/${NAME}/${folder}")
-        endif()
-    endforeach()
+    if(EXISTS "${SOURCE_DIR}/CMakeCache.txt")
+        message(FATAL_ERROR "dist: ${SOURCE_DIR} is itself a build tree, so what is source in it cannot be told from what was built; make the archive from a build tree of its own")
+    endif()
+    # tar takes each entry as what it is, a symbolic link as a link and not
+    # what it points to, under any name, where a CMake list would split one
+    # at a semicolon. Build trees stay out: build/, where the presets put
+    # theirs (.gitignore leaves it out), and any folder with a CMakeCache.txt.
+    execute_process(
+        COMMAND "${CMAKE_COMMAND}" -E env --unset=TAR_OPTIONS LC_ALL=C
+                tar -c -f - --anchored --exclude=./build --exclude-tag-all=CMakeCache.txt
+                    -C "${SOURCE_DIR}" .
+        COMMAND "${CMAKE_COMMAND}" -E env --unset=TAR_OPTIONS
+                tar -x -f - -C "${stage}/${NAME}"
+        COMMAND_ERROR_IS_FATAL ANY)
 
     # The time that git archive wrote into the tree this one was unpacked
     # from.

@@ -194,3 +194,60 @@ distcheck() {
 		return 1
 	fi
 }
+
+# Names a careless or hostile commit may hold, and links that lead out of
+# the tree: each is packed as what it is, by git and by dist without git
+# alike, so that distcheck, which makes the archive again from the unpacked
+# tree, passes. One that follows a link, or splits a name, fails it.
+@test "hostile names and links out of the tree are packed as what they are, and distcheck passes" {
+	local src=$BATS_TEST_TMPDIR/src build=$BATS_TEST_TMPDIR/build outside=$BATS_TEST_TMPDIR/outside
+	local unpacked=$BATS_TEST_TMPDIR/unpacked log=$BATS_TEST_TMPDIR/distcheck.log kind name target entry rows
+	mkdir -p "$outside" "$unpacked"
+	echo secret >"$outside/secret"
+	rows=$(sed "s|@OUTSIDE@|$outside|" <<-'EOF'
+		file|a;b|
+		file|[brackets]|
+		file|with blank|
+		file|-starts-with-a-dash|
+		file|star*|
+		file|back\slash|
+		file|$dollar|
+		file|ünïcödé|
+		file|new@NL@line|
+		link|up-and-out|../../outside
+		link|absolute-out|@OUTSIDE@
+		link|dangling|no-such-file
+	EOF
+	)
+	clone "$src"
+	mkdir "$src/hostile"
+	while IFS='|' read -r kind name target; do
+		name=${name//@NL@/$'\n'}
+		case $kind in
+		file) echo "$name" >"$src/hostile/$name" ;;
+		link) ln -s "$target" "$src/hostile/$name" ;;
+		esac
+	done <<<"$rows"
+	git -C "$src" add hostile
+	git -C "$src" -c user.name=hostile -c user.email=hostile@w1-101166.invalid commit -q -m "Hostile names"
+	mapfile -t cmake_args < <(configure_args "$src" "$build" -DBUILD_TESTING=OFF)
+	cmake "${cmake_args[@]}" >/dev/null
+	cmake --build "$build" --config "$W1_CONFIG" >/dev/null
+	cmake --build "$build" --config "$W1_CONFIG" --target distcheck >"$log" 2>&1 || { cat "$log"; return 1; }
+	grep -Fq "distcheck: $NAME.tar.gz is ready for distribution" "$log"
+
+	tar -xzf "$build/$NAME.tar.gz" -C "$unpacked"
+	while IFS='|' read -r kind name target; do
+		name=${name//@NL@/$'\n'}
+		entry=$unpacked/$NAME/hostile/$name
+		case $kind in
+		file) [[ -f $entry && ! -L $entry && $(cat "$entry") == "$name" ]] ;;
+		link) [[ -L $entry && $(readlink "$entry") == "$target" ]] ;;
+		esac || {
+			echo "$kind '$name' is not packed as it was committed" >&2
+			return 1
+		}
+	done <<<"$rows"
+	[ "$(find "$unpacked/$NAME/hostile" -mindepth 1 -printf . | wc -c)" -eq "$(wc -l <<<"$rows")" ]
+	[ -z "$(find "$unpacked" -name secret)" ]
+}
