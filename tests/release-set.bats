@@ -15,6 +15,11 @@ load helpers
 
 setup_file() {
 	: "${W1_BUILD_DIR:?}" "${W1_SOURCE_DIR:?}" "${W1_CONFIG:?}" "${W1_VERSION:?}" "${W1_CONFIGURE_ARGS:?}"
+	# A releaser runs the suites with a key of theirs in the environment;
+	# each case here says for itself whether it signs, and with which key.
+	unset W1_101166_SIGNING_KEY
+	export GNUPGHOME=$BATS_FILE_TMPDIR/gnupg
+	mkdir -m 700 "$GNUPGHOME"
 	export NAME="w1-101166-$W1_VERSION" RELEASE="$W1_SOURCE_DIR/tools/release" COMMIT
 	COMMIT=$(git -C "$W1_SOURCE_DIR" rev-parse HEAD)
 
@@ -32,13 +37,24 @@ setup_file() {
 	export UNSIGNED=$BATS_FILE_TMPDIR/unsigned
 	"$RELEASE" -o "$UNSIGNED" --gather "$TREE" >"$BATS_FILE_TMPDIR/unsigned.log"
 
-	# A key of its own, with no passphrase, in a GnuPG home of its own, and
-	# an rpm database that trusts it.
-	export GNUPGHOME=$BATS_FILE_TMPDIR/gnupg KEY RPMDB=$BATS_FILE_TMPDIR/rpmdb
-	mkdir -m 700 "$GNUPGHOME"
+	# A key of its own, with no passphrase, in the GnuPG home of its own,
+	# and an rpm database that trusts it.
+	export KEY RPMDB=$BATS_FILE_TMPDIR/rpmdb
 	gpg --batch --passphrase '' --quick-gen-key 'W1_101166 test key <test@w1-101166.invalid>' ed25519 sign never 2>/dev/null
 	KEY=$(gpg --batch --with-colons --list-secret-keys | awk -F: '$1 == "fpr" { print $10; exit }')
 	gpg --batch --armor --export "$KEY" >"$BATS_FILE_TMPDIR/key.asc"
+	# Keys that cannot sign, or that a name does not single out. No
+	# passphrase can be asked for here: the agent has no way to ask.
+	echo "pinentry-program /bin/false" >"$GNUPGHOME/gpg-agent.conf"
+	gpg --batch --faked-system-time '20200101T000000!' --passphrase '' \
+		--quick-gen-key 'Expired <expired@w1-101166.invalid>' ed25519 sign 1d 2>/dev/null
+	gpg --batch --passphrase '' --quick-gen-key 'Certifies only <certify@w1-101166.invalid>' ed25519 cert never 2>/dev/null
+	gpg --batch --pinentry-mode loopback --passphrase secret \
+		--quick-gen-key 'Passphrase <passphrase@w1-101166.invalid>' ed25519 sign never 2>/dev/null
+	gpg --batch --passphrase '' --quick-gen-key "Macro %(touch $BATS_FILE_TMPDIR/macro-ran) <macro@w1-101166.invalid>" \
+		ed25519 sign never 2>/dev/null
+	# The agent keeps the passphrase it was given; a new one has none.
+	gpgconf --homedir "$GNUPGHOME" --kill gpg-agent
 	mkdir "$RPMDB"
 	rpmkeys --dbpath "$RPMDB" --import "$BATS_FILE_TMPDIR/key.asc"
 	export SIGNED=$BATS_FILE_TMPDIR/signed
@@ -49,9 +65,16 @@ teardown_file() {
 	gpgconf --homedir "$GNUPGHOME" --kill gpg-agent 2>/dev/null || true
 }
 
-# The notices in the tree, where tools/release looks for them.
-notices() {
-	find "$TREE" -name _CPack_Packages -prune -o -name 'THIRD-PARTY-NOTICES*' -print
+# A listing of everything under the folder $1 but its entry $2, with each
+# file's checksum.
+snapshot() {
+	local skip=()
+	[[ -z ${2:-} ]] || skip=(-path "./$2" -prune -o)
+	(
+		cd "$1" || exit
+		find . "${skip[@]}" -printf '%p %y %m %s\n' | LC_ALL=C sort
+		find . "${skip[@]}" -type f -exec sha256sum {} + | LC_ALL=C sort
+	)
 }
 
 needs_rpm() {
@@ -83,11 +106,10 @@ clone() {
 	grep -qx "$NAME.tar.gz" "$BATS_TEST_TMPDIR/packages"
 	grep -q '\.deb$' "$BATS_TEST_TMPDIR/packages"
 	compgen -G "$TREE/*.cdx.json"
-	[ -n "$(notices)" ]
 	{
 		cat "$BATS_TEST_TMPDIR/packages"
 		(cd "$TREE" && printf '%s\n' *.cdx.json)
-		notices | sed 's|.*/THIRD-PARTY-NOTICES|THIRD-PARTY-NOTICES-release|'
+		echo THIRD-PARTY-NOTICES-release
 		echo SHA256SUMS
 	} | LC_ALL=C sort >"$BATS_TEST_TMPDIR/expected"
 	(cd "$UNSIGNED" && ls -A) | LC_ALL=C sort >"$BATS_TEST_TMPDIR/gathered"
@@ -95,9 +117,15 @@ clone() {
 	while IFS= read -r file; do
 		cmp "$TREE/$file" "$UNSIGNED/$file"
 	done <"$BATS_TEST_TMPDIR/packages"
-	notices | while IFS= read -r file; do
-		cmp "$file" "$UNSIGNED/THIRD-PARTY-NOTICES-release${file##*/THIRD-PARTY-NOTICES}"
-	done
+	cmp "$TREE/third-party/THIRD-PARTY-NOTICES" "$UNSIGNED/THIRD-PARTY-NOTICES-release"
+}
+
+@test "an earlier release left inside a tree is not gathered again" {
+	local tree=$BATS_TEST_TMPDIR/release
+	cp -r "$TREE" "$tree"
+	cp -r "$UNSIGNED" "$tree/dist"
+	"$RELEASE" -o "$BATS_TEST_TMPDIR/out" --gather "$tree" >/dev/null
+	diff -r "$UNSIGNED" "$BATS_TEST_TMPDIR/out"
 }
 
 @test "SHA256SUMS lists every other file, and sha256sum -c passes" {
@@ -107,24 +135,38 @@ clone() {
 	diff -u "$BATS_TEST_TMPDIR/files" "$BATS_TEST_TMPDIR/listed"
 }
 
-@test "a changed or a missing file fails sha256sum -c SHA256SUMS" {
-	local change file copy=$BATS_TEST_TMPDIR/copy
-	while read -r change file; do
+# What the checksum files catch, and what they do not, as the README says.
+@test "sha256sum -c SHA256SUMS fails on a changed, a missing or a replaced file, and not on an added one" {
+	local change file check outcome copy=$BATS_TEST_TMPDIR/copy deb caught
+	deb=$(cd "$UNSIGNED" && echo ./*.deb)
+	deb=${deb#./}
+	while read -r change file check outcome; do
 		rm -rf "$copy"
 		cp -r "$UNSIGNED" "$copy"
 		case $change in
 		flip) flip "$copy/$file" 100 ;;
 		truncate) truncate -s -1 "$copy/$file" ;;
 		remove) rm "$copy/$file" ;;
+		add) echo added >"$copy/$file" ;;
+		# Another package, with a .sha256 of its own.
+		replace)
+			flip "$copy/$file" 100
+			(cd "$copy" && sha256sum "$file" >"$file.sha256")
+			;;
 		esac
-		if (cd "$copy" && sha256sum --strict -c SHA256SUMS >/dev/null 2>&1); then
-			echo "$change $file: sha256sum -c passed" >&2
+		caught=caught
+		(cd "$copy" && sha256sum --strict -c "$check" >/dev/null 2>&1) && caught=passed
+		if [[ $caught != "$outcome" ]]; then
+			echo "$change $file: sha256sum -c $check $caught" >&2
 			return 1
 		fi
 	done <<-EOF
-		flip $NAME.tar.gz
-		truncate $(cd "$UNSIGNED" && echo ./*.deb)
-		remove $(cd "$UNSIGNED" && echo ./*.cdx.json | cut -d ' ' -f 1)
+		flip $NAME.tar.gz SHA256SUMS caught
+		truncate $deb SHA256SUMS caught
+		remove $(cd "$UNSIGNED" && echo ./*.cdx.json | cut -d ' ' -f 1) SHA256SUMS caught
+		replace $deb SHA256SUMS caught
+		replace $deb $deb.sha256 passed
+		add extra.deb SHA256SUMS passed
 	EOF
 }
 
@@ -176,11 +218,120 @@ clone() {
 	done <<<"$cases"
 }
 
-@test "a key that GnuPG does not have stops the release before it gathers anything" {
-	run env W1_101166_SIGNING_KEY=no-such-key@w1-101166.invalid "$RELEASE" -o "$BATS_TEST_TMPDIR/out" --gather "$TREE"
-	[ "$status" -ne 0 ]
-	[[ $output == *"has no secret key by that name"* ]]
-	[ ! -e "$BATS_TEST_TMPDIR/out" ]
+@test "a key that cannot sign, or that a name does not single out, stops the release before it gathers anything" {
+	local case key expected out=$BATS_TEST_TMPDIR/out
+	while IFS='|' read -r case key expected; do
+		run env W1_101166_SIGNING_KEY="$key" "$RELEASE" -o "$out" --gather "$TREE"
+		if [ "$status" -eq 0 ] || [[ $output != "release: "*"$expected"* ]] || [ "${#lines[@]}" -ne 1 ] || [ -e "$out" ]; then
+			echo "$case: status $status, and not one line saying '$expected', or $out made:" >&2
+			echo "$output" >&2
+			return 1
+		fi
+	done <<-'EOF'
+		no key by that name|no-such-key@w1-101166.invalid|has no secret key by that name
+		a name that fits several keys|w1-101166.invalid|which fits 5 secret keys
+		an expired key|expired@w1-101166.invalid|cannot sign
+		a key that only certifies|certify@w1-101166.invalid|cannot sign
+		a passphrase that cannot be asked for|passphrase@w1-101166.invalid|cannot sign
+	EOF
+}
+
+@test "a key's name is never read as rpm's macros: it signs by the fingerprint" {
+	needs_rpm
+	local out=$BATS_TEST_TMPDIR/out
+	W1_101166_SIGNING_KEY="%(touch $BATS_FILE_TMPDIR/macro-ran)" "$RELEASE" -o "$out" --gather "$TREE" >/dev/null
+	[ ! -e "$BATS_FILE_TMPDIR/macro-ran" ]
+	# Signed by that key: an rpm database that trusts it alone accepts it.
+	mkdir "$BATS_TEST_TMPDIR/rpmdb"
+	gpg --batch --armor --export macro@w1-101166.invalid >"$BATS_TEST_TMPDIR/macro.asc"
+	rpmkeys --dbpath "$BATS_TEST_TMPDIR/rpmdb" --import "$BATS_TEST_TMPDIR/macro.asc"
+	rpmkeys --dbpath "$BATS_TEST_TMPDIR/rpmdb" -K "$out/${RPM##*/}" | grep -q ': digests signatures OK$' ||
+		{ echo "the .rpm was not signed by the key named" >&2; false; }
+}
+
+# -o FOLDER as a careless caller may name it. Each case makes, in a folder
+# of its own, what the caller had before; a refused run must leave all of
+# it as it was, and one that runs must change nothing but FOLDER.
+@test "-o replaces only a new, an empty or an earlier release folder, and nothing else of the caller's" {
+	local case target outcome expected at failed=()
+	while IFS='|' read -r case target outcome expected; do
+		at=$BATS_TEST_TMPDIR/${#failed[@]}-$RANDOM
+		mkdir "$at"
+		case $case in
+		"a folder that merely holds a SHA256SUMS")
+			mkdir -p "$at/out/photos"
+			cp "$UNSIGNED/SHA256SUMS" "$at/out/"
+			echo letter >"$at/out/letter.txt"
+			echo photo >"$at/out/photos/1.jpg"
+			;;
+		"an earlier release with a file added")
+			cp -r "$UNSIGNED" "$at/out"
+			echo notes >"$at/out/notes.txt"
+			;;
+		"an earlier release with a file changed")
+			cp -r "$UNSIGNED" "$at/out"
+			flip "$at/out/$NAME.tar.gz" 100
+			;;
+		"an earlier release with a folder added")
+			cp -r "$UNSIGNED" "$at/out"
+			mkdir "$at/out/SHA256SUMS.asc"
+			;;
+		"a file") echo file >"$at/out" ;;
+		"a .part folder of the caller's, beside a folder that is not a release")
+			mkdir "$at/out" "$at/out.part"
+			echo mine >"$at/out/mine"
+			echo mine >"$at/out.part/mine"
+			;;
+		"a .part folder of the caller's, beside an empty folder")
+			mkdir "$at/out" "$at/out.part"
+			echo mine >"$at/out.part/mine"
+			;;
+		"an earlier release") cp -r "$UNSIGNED" "$at/out" ;;
+		"a new folder in folders that are not there") ;;
+		"a name that ends in a newline") ;;
+		"a set that is not one release, into folders that are not there")
+			mkdir "$at/bad"
+			cp "$TREE"/*.deb "$TREE"/*.deb.sha256 "$at/bad/"
+			;;
+		esac
+		target=${target//\\n/$'\n'}
+		snapshot "$at" >"$at.before"
+		snapshot "$at" "${target%%/*}" >"$at.around"
+		if [[ $case == "a set that is not one release"* ]]; then
+			run "$RELEASE" -o "$at/$target" --gather "$at/bad"
+		else
+			run "$RELEASE" -o "$at/$target" --gather "$TREE"
+		fi
+		if [[ $outcome == refused ]]; then
+			if [ "$status" -eq 0 ] || [[ $output != "release: "*"$expected"* ]] || [ "${#lines[@]}" -ne 1 ]; then
+				failed+=("$case: status $status, and not one line saying '$expected': $output")
+			elif ! snapshot "$at" | diff -u "$at.before" - >&2; then
+				failed+=("$case: what was there has changed")
+			fi
+		elif [ "$status" -ne 0 ]; then
+			failed+=("$case: status $status: $output")
+		elif ! diff -r "$UNSIGNED" "$at/$target" >&2; then
+			failed+=("$case: the release is not in '$target'")
+		elif ! snapshot "$at" "${target%%/*}" | diff -u "$at.around" - >&2; then
+			failed+=("$case: more changed than the release folder")
+		fi
+	done <<-'EOF'
+		a folder that merely holds a SHA256SUMS|out|refused|is not an earlier release
+		an earlier release with a file added|out|refused|holds notes.txt, which its SHA256SUMS does not list
+		an earlier release with a file changed|out|refused|its files do not match its SHA256SUMS
+		an earlier release with a folder added|out|refused|SHA256SUMS.asc in it is not a plain file
+		a file|out|refused|is not a folder
+		a .part folder of the caller's, beside a folder that is not a release|out|refused|is not an earlier release
+		a .part folder of the caller's, beside an empty folder|out|released|
+		an earlier release|out|released|
+		a new folder in folders that are not there|new/er/out|released|
+		a name that ends in a newline|out\n|released|
+		a set that is not one release, into folders that are not there|new/er/out|refused|holds one source archive
+	EOF
+	if ((${#failed[@]})); then
+		printf '%s\n' "${failed[@]}" >&2
+		return 1
+	fi
 }
 
 @test "refuses to gather a set that is not one release" {
