@@ -379,7 +379,7 @@ clone() {
 	[ ! -e "$src/build" ]
 }
 
-@test "run from two fresh clones, elsewhere, the releases are the same; a preset whose tools are missing is named" {
+@test "run from two fresh clones, elsewhere, the releases are the same; a preset whose tools are missing is named; signed as HACKING.md says, it verifies downstream" {
 	# Two package presets of its own, in a commit of its own: one that
 	# builds here without its suites (the other suites check those), and
 	# one whose compiler no machine has.
@@ -422,6 +422,24 @@ clone() {
 	compgen -G "$first/build/dist/*.deb"
 	diff -r "$first/build/dist" "$second/build/dist"
 	diff <(cd "$first/build/dist" && stat -c '%n %a' . ./*) <(cd "$second/build/dist" && stat -c '%n %a' . ./*)
+
+	# The key in the environment, as HACKING.md has it, for the whole run;
+	# the signed release takes the unsigned one's place. Checked as one who
+	# downloads it does: with the public key alone.
+	W1_101166_SIGNING_KEY=$KEY "$second/tools/release" >"$log" 2>&1 || { cat "$log"; return 1; }
+	local downstream=$BATS_TEST_TMPDIR/downstream
+	mkdir -m 700 "$downstream"
+	GNUPGHOME=$downstream gpg --batch --quiet --import "$BATS_FILE_TMPDIR/key.asc"
+	(
+		cd "$second/build/dist" || exit
+		export GNUPGHOME=$downstream
+		gpg --batch --verify SHA256SUMS.asc SHA256SUMS
+		gpg --batch --verify "$NAME.tar.gz.asc" "$NAME.tar.gz"
+		sha256sum --strict -c SHA256SUMS
+		if [[ -n $RPM ]]; then
+			rpmkeys --dbpath "$RPMDB" -K ./*.rpm | grep -q ': digests signatures OK$'
+		fi
+	)
 }
 
 # NEWS.md's releases, or those of a changelog, as lines: "VERSION DATE",
