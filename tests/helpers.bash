@@ -73,6 +73,9 @@ write_errors() {
 		closed|Bad file descriptor
 		broken-pipe|Broken pipe
 	EOF
+	# Windows has no limit of the caller's on a file's size: under Wine it
+	# would bind Wine, which has no Windows error to give for it.
+	[[ ${W1_EOL:-lf} == crlf ]] || echo 'too-large|File too large'
 }
 
 # fail_stdout CASE ERR COMMAND...: runs COMMAND with standard output failing
@@ -103,6 +106,17 @@ fail_stdout() {
 		exec {reader}<&-
 		trap '' PIPE
 		"$@" 1>&"$writer" 2>"$err"
+	) ;;
+	# A file 10 bytes short of the caller's limit on file size (ulimit -f),
+	# and SIGXFSZ ignored, as a caller may have it: the text goes out in
+	# part, and the rest fails. A launcher's own files stay far below it.
+	too-large) (
+		file=$BATS_TEST_TMPDIR/too-large
+		rm -f "$file"
+		truncate -s $((1024 * 1024 - 10)) "$file"
+		trap '' XFSZ
+		ulimit -f 1024
+		"$@" >>"$file" 2>"$err"
 	) ;;
 	*)
 		echo "fail_stdout: no case '$case'" >&2

@@ -170,8 +170,8 @@ open_silent_pipe() {
 }
 
 # Each way a write can fail, from the table in helpers.bash: a full device,
-# standard output closed, and a pipe whose reader has gone with SIGPIPE
-# ignored.
+# standard output closed, a pipe whose reader has gone with SIGPIPE
+# ignored, and a file past the size limit with SIGXFSZ ignored.
 @test "a failed write: exit 1 and one line on standard error, whatever the failure" {
 	local case reason
 	while IFS='|' read -r case reason; do
@@ -193,6 +193,22 @@ open_silent_pipe() {
 		# SIGPIPE keeps its default action and ends the program quietly.
 		[ "$status" -eq $((128 + 13)) ] && [ ! -s "$err" ] || { show "broken pipe"; return 1; }
 	fi
+}
+
+@test "a file past the caller's size limit, SIGXFSZ left alone: the signal ends it without a message" {
+	if on_windows; then
+		skip "Windows has no limit on a file's size of the caller's, and no SIGXFSZ"
+	fi
+	local file=$BATS_TEST_TMPDIR/too-large
+	truncate -s $((1024 * 1024 - 10)) "$file"
+	status=0
+	(
+		ulimit -f 1024
+		exec "${launcher[@]}" "$W1_PROGRAM" >>"$file" 2>"$err"
+	) || status=$?
+	# What went out before the limit is the profile's beginning.
+	[ "$status" -eq $((128 + 25)) ] && [ ! -s "$err" ] &&
+		cmp <(tail -c 10 "$file") <(head -c 10 "$EXPECTED") || { show "past the size limit"; return 1; }
 }
 
 # The program on a stack of 16 KiB: what printing the profile needs, with
