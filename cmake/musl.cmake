@@ -25,14 +25,19 @@ if(target_machine MATCHES "-musl")
     set(W1_101166_MUSL_NATIVE TRUE)
     set(W1_101166_MUSL_FOUND TRUE)
 else()
-    # Debian's name for the target (i386-linux-gnu for an i686 compiler),
-    # which clang's own triplet (x86_64-pc-linux-gnu) is not; the triplet
-    # where the compiler has no multiarch name.
-    w1_101166_ask_compiler(multiarch -print-multiarch)
-    if(multiarch STREQUAL "")
-        set(multiarch "${target_machine}")
+    # Debian's multiarch name for the target names the folders, and CMake
+    # has read it from those that the compiler links from: no option to ask
+    # for it is answered by every compiler (clang 19 refuses
+    # -print-multiarch), and the compiler's own triplet is not Debian's
+    # name (clang's x86_64-pc-linux-gnu, the i686-linux-gnu of the compiler
+    # for Debian's i386-linux-gnu).
+    if(CMAKE_LIBRARY_ARCHITECTURE MATCHES "-gnu[a-z0-9_]*$")
+        string(REGEX REPLACE "-gnu([a-z0-9_]*)$" "-musl\\1" musl_triplet "${CMAKE_LIBRARY_ARCHITECTURE}")
+    else()
+        # A compiler that links from no folder of Debian's has no musl of
+        # Debian's either; configure names where it would be all the same.
+        set(musl_triplet "<arch>-linux-musl")
     endif()
-    string(REGEX REPLACE "-gnu([a-z]*)$" "-musl\\1" musl_triplet "${multiarch}")
 
     find_path(W1_101166_MUSL_INCLUDE_DIR stdio.h
         PATHS "/usr/include/${musl_triplet}"
@@ -54,8 +59,7 @@ else()
     endif()
     set(W1_101166_MUSL_SEARCHED "${include_dir} and ${library_dir}")
 
-    if(musl_triplet MATCHES "-musl"
-       AND EXISTS "${W1_101166_MUSL_INCLUDE_DIR}/stdio.h"
+    if(EXISTS "${W1_101166_MUSL_INCLUDE_DIR}/stdio.h"
        AND EXISTS "${W1_101166_MUSL_LIBRARY_DIR}/libc.a"
        AND EXISTS "${W1_101166_MUSL_LIBRARY_DIR}/rcrt1.o")
         set(W1_101166_MUSL_FOUND TRUE)

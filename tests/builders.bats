@@ -130,19 +130,38 @@ needs_git_checkout() {
 	cmp "$W1_PROGRAM" "$tree/W1_101166"
 }
 
-@test "clang++ finds musl through Debian's multiarch name" {
+@test "clang++ finds musl through Debian's multiarch name, where it refuses -print-multiarch too" {
 	command -v clang++ >/dev/null || skip "clang++ is not installed"
-	local tree=$BATS_TEST_TMPDIR/tree out=$BATS_TEST_TMPDIR/out
-	CXX=clang++ configure "$tree"
-	said 'C library: musl, linked statically \(/usr/lib/[a-z0-9_]+-linux-musl[a-z]*\)'
-	build "$tree"
-	"$tree/W1_101166" >"$out"
-	cmp "$PROFILE" "$out"
-	readelf -lW "$tree/W1_101166" >"$BATS_TEST_TMPDIR/headers"
-	grep -q 'Elf file type is DYN' "$BATS_TEST_TMPDIR/headers"
-	if grep INTERP "$BATS_TEST_TMPDIR/headers"; then
-		return 1
-	fi
+	local refusing=$BATS_TEST_TMPDIR/refusing/clang++ tree=$BATS_TEST_TMPDIR/tree out=$BATS_TEST_TMPDIR/out case cxx
+	# clang 19 no longer takes -print-multiarch, and its own triplet
+	# (x86_64-pc-linux-gnu) is not Debian's name.
+	mkdir "${refusing%/*}"
+	cat >"$refusing" <<-EOF
+		#!/bin/sh
+		for arg; do
+			if [ "\$arg" = -print-multiarch ]; then
+				echo "clang++: error: unsupported option '-print-multiarch'" >&2
+				exit 1
+			fi
+		done
+		exec $(command -v clang++) "\$@"
+	EOF
+	chmod +x "$refusing"
+	while IFS='|' read -r case cxx; do
+		CXX=$cxx configure "$tree-$case"
+		said 'C library: musl, linked statically \(/usr/lib/[a-z0-9_]+-linux-musl[a-z]*\)' || { echo "in case: $case" >&2; return 1; }
+		build "$tree-$case"
+		"$tree-$case/W1_101166" >"$out"
+		cmp "$PROFILE" "$out"
+		readelf -lW "$tree-$case/W1_101166" >"$BATS_TEST_TMPDIR/headers"
+		grep -q 'Elf file type is DYN' "$BATS_TEST_TMPDIR/headers"
+		if grep INTERP "$BATS_TEST_TMPDIR/headers"; then
+			return 1
+		fi
+	done <<-EOF
+		as-is|clang++
+		refusing|$refusing
+	EOF
 }
 
 @test "every spelling of Release, and a multi-configuration generator, get the same suites" {
