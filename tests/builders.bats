@@ -5,16 +5,25 @@
 # its own from a copy of the sources and compares what it gets with the
 # release tree's program, built by g++ against Debian's musl.
 #
-# W1_SOURCE_DIR  the source tree
-# W1_PROGRAM     the release tree's program
-# W1_CXX         the compiler that built it
+# W1_SOURCE_DIR        the source tree
+# W1_PROGRAM           the release tree's program
+# W1_CXX               the compiler that built it, one word a line
+# W1_MUSL_INCLUDE_DIR  the musl it was linked with: its headers
+# W1_MUSL_LIBRARY_DIR  and its start files and libc.a
 
 load helpers
 
 setup_file() {
-	: "${W1_SOURCE_DIR:?}" "${W1_PROGRAM:?}" "${W1_CXX:?}"
+	: "${W1_SOURCE_DIR:?}" "${W1_PROGRAM:?}" "${W1_CXX:?}" "${W1_MUSL_INCLUDE_DIR:?}" "${W1_MUSL_LIBRARY_DIR:?}"
 	export SRC=$BATS_FILE_TMPDIR/src
 	copy_sources "$SRC"
+}
+
+# The compiler's words, and the same as CMake's list, for
+# -DCMAKE_CXX_COMPILER.
+setup() {
+	mapfile -t cxx <<<"$W1_CXX"
+	compiler=$(IFS=';' && echo "${cxx[*]}")
 }
 
 # configure BUILD [ARG ...]: configures BUILD from $SRC; its output in $log.
@@ -50,24 +59,23 @@ needs_git_checkout() {
 
 @test "a compiler named with a launcher word, or given a launcher, finds musl and builds the same program" {
 	local tree=$BATS_TEST_TMPDIR/tree
-	CXX="env $W1_CXX" configure "$tree-word"
+	CXX="env ${cxx[*]}" configure "$tree-word"
 	said 'C library: musl, linked statically \(/usr/lib/[a-z0-9_]+-linux-musl[a-z]*\)'
 	build "$tree-word"
 	cmp "$W1_PROGRAM" "$tree-word/W1_101166"
 
-	configure "$tree-launcher" -DCMAKE_CXX_COMPILER="$W1_CXX" -DCMAKE_CXX_COMPILER_LAUNCHER=env
+	configure "$tree-launcher" -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_CXX_COMPILER_LAUNCHER=env
 	said 'C library: musl, linked statically \(.*\)'
 	build "$tree-launcher"
 	cmp "$W1_PROGRAM" "$tree-launcher/W1_101166"
 }
 
 @test "musl installed elsewhere is taken from where it is named" {
-	local musl="$BATS_TEST_TMPDIR/musl elsewhere ü" tree=$BATS_TEST_TMPDIR/tree multiarch
-	multiarch=$("$W1_CXX" -print-multiarch)
+	local musl="$BATS_TEST_TMPDIR/musl elsewhere ü" tree=$BATS_TEST_TMPDIR/tree
 	mkdir -p "$musl"
-	cp -R "/usr/include/${multiarch/-gnu/-musl}" "$musl/include"
-	cp -R "/usr/lib/${multiarch/-gnu/-musl}" "$musl/lib"
-	configure "$tree" -DCMAKE_CXX_COMPILER="$W1_CXX" \
+	cp -R "$W1_MUSL_INCLUDE_DIR" "$musl/include"
+	cp -R "$W1_MUSL_LIBRARY_DIR" "$musl/lib"
+	configure "$tree" -DCMAKE_CXX_COMPILER="$compiler" \
 		-DW1_101166_MUSL_INCLUDE_DIR="$musl/include" -DW1_101166_MUSL_LIBRARY_DIR="$musl/lib"
 	said "C library: musl, linked statically \\($musl/lib\\)"
 	build "$tree"
@@ -77,11 +85,11 @@ needs_git_checkout() {
 @test "where musl is missing: glibc, and configure names the folders it looked in" {
 	local empty=$BATS_TEST_TMPDIR/empty tree=$BATS_TEST_TMPDIR/tree
 	mkdir "$empty"
-	configure "$tree" -DCMAKE_CXX_COMPILER="$W1_CXX" \
+	configure "$tree" -DCMAKE_CXX_COMPILER="$compiler" \
 		-DW1_101166_MUSL_INCLUDE_DIR="$empty" -DW1_101166_MUSL_LIBRARY_DIR="$empty"
 	said "C library: glibc; musl, .* was not found in $empty and $empty \\(install Debian's musl-dev\\)"
 	# Asked for by name, it stops configure, naming them too.
-	if configure "$tree-asked" -DCMAKE_CXX_COMPILER="$W1_CXX" -DW1_101166_LIBC=musl \
+	if configure "$tree-asked" -DCMAKE_CXX_COMPILER="$compiler" -DW1_101166_LIBC=musl \
 		-DW1_101166_MUSL_INCLUDE_DIR="$empty" -DW1_101166_MUSL_LIBRARY_DIR="$empty" 2>/dev/null; then
 		echo "configure went on without musl" >&2
 		return 1
@@ -91,15 +99,13 @@ needs_git_checkout() {
 }
 
 @test "a compiler whose own C library is musl is used as it is" {
-	local multiarch musl wrapper=$BATS_TEST_TMPDIR/x86_64-alpine-linux-musl-g++ tree=$BATS_TEST_TMPDIR/tree
-	multiarch=$("$W1_CXX" -print-multiarch)
-	musl=/usr/lib/${multiarch/-gnu/-musl}
+	local musl=$W1_MUSL_LIBRARY_DIR wrapper=$BATS_TEST_TMPDIR/x86_64-alpine-linux-musl-g++ tree=$BATS_TEST_TMPDIR/tree
 	# A driver that targets musl, as Alpine's does: its triplet says so,
 	# its own headers and start files are musl's, and -static-pie takes
 	# rcrt1.o and no dynamic loader.
 	cat >"$BATS_TEST_TMPDIR/musl.specs" <<-EOF
 		*cc1plus:
-		-nostdinc -isystem /usr/include/${multiarch/-gnu/-musl}
+		-nostdinc -isystem $W1_MUSL_INCLUDE_DIR
 
 		*link_libgcc:
 		-L$musl %D
@@ -114,9 +120,8 @@ needs_git_checkout() {
 		#!/bin/sh
 		case "\$*" in
 		-dumpmachine) echo x86_64-alpine-linux-musl; exit ;;
-		-print-multiarch) echo; exit ;;
 		esac
-		exec "$W1_CXX" -specs="$BATS_TEST_TMPDIR/musl.specs" "\$@"
+		exec $(printf '%q ' "${cxx[@]}")-specs="$BATS_TEST_TMPDIR/musl.specs" "\$@"
 	EOF
 	chmod +x "$wrapper"
 	CXX=$wrapper configure "$tree"
@@ -167,7 +172,7 @@ needs_git_checkout() {
 @test "every spelling of Release, and a multi-configuration generator, get the same suites" {
 	local tree=$BATS_TEST_TMPDIR/tree case arg suites
 	# A plain tree's suites: the program that ships, checked whole.
-	configure "$tree-plain" -DCMAKE_CXX_COMPILER="$W1_CXX"
+	configure "$tree-plain" -DCMAKE_CXX_COMPILER="$compiler"
 	suites=$(sed -n 's/^-- \(Tests: .*\)$/\1/p' "$log")
 	[[ $suites == *" release, packages, "* ]] || { echo "a plain tree's $suites" >&2; return 1; }
 	# Where some are left out (in a tree from the source archive, those
@@ -176,13 +181,13 @@ needs_git_checkout() {
 	local registered=${suites%%; left out: *} left_out=
 	[[ $suites != *"; left out: "* ]] || left_out="; left out: ${suites#*; left out: }"
 	while IFS='|' read -r case arg; do
-		configure "$tree-$case" -DCMAKE_CXX_COMPILER="$W1_CXX" ${arg:+"$arg"}
+		configure "$tree-$case" -DCMAKE_CXX_COMPILER="$compiler" ${arg:+"$arg"}
 		said_exactly "$suites" || { echo "in case: $case" >&2; return 1; }
 	done <<-'EOF'
 		lower|-DCMAKE_BUILD_TYPE=release
 		upper|-DCMAKE_BUILD_TYPE=RELEASE
 	EOF
-	configure "$tree-multi" -DCMAKE_CXX_COMPILER="$W1_CXX" -G "Ninja Multi-Config"
+	configure "$tree-multi" -DCMAKE_CXX_COMPILER="$compiler" -G "Ninja Multi-Config"
 	said_exactly "$registered; several configurations: run them with ctest -C Release$left_out"
 }
 
@@ -209,7 +214,7 @@ needs_git_checkout() {
 @test "a new commit dates the next build without a configure by hand" {
 	needs_git_checkout
 	local tree=$BATS_TEST_TMPDIR/tree
-	configure "$tree" -DCMAKE_CXX_COMPILER="$W1_CXX"
+	configure "$tree" -DCMAKE_CXX_COMPILER="$compiler"
 	build "$tree"
 	GIT_COMMITTER_DATE=2037-01-02T00:00:00Z git -C "$SRC" -c user.name=n -c user.email=n@n.invalid \
 		commit -q --allow-empty -m later
@@ -220,7 +225,7 @@ needs_git_checkout() {
 @test "in folders whose paths have a blank, every package but the .rpm is made" {
 	local top="$BATS_TEST_TMPDIR/a folder ü"
 	copy_sources "$top/src"
-	source="$top/src" configure "$top/build" -DCMAKE_CXX_COMPILER="$W1_CXX" -DBUILD_TESTING=OFF
+	source="$top/src" configure "$top/build" -DCMAKE_CXX_COMPILER="$compiler" -DBUILD_TESTING=OFF
 	said "Packages: no \\.rpm, since rpmbuild cannot work in a folder whose path has a blank: $top/build"
 	build "$top/build"
 	cmp "$W1_PROGRAM" "$top/build/W1_101166"
