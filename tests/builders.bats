@@ -53,6 +53,32 @@ no_warning() {
 	! grep -q 'CMake Warning' "$log" || { cat "$log" >&2; return 1; }
 }
 
+# run_registered TREE SUITE BATS-ARG...: runs the suite SUITE of the build
+# tree TREE with the command and environment that ctest runs it with, and
+# with the ARGs to bats; its output in $log.
+run_registered() {
+	local tree=$1 suite=$2 words env=() command=()
+	shift 2
+	mapfile -d '' -t words < <(ctest --test-dir "$tree" --show-only=json-v1 | python3 -c '
+import json, sys
+test = next(t for t in json.load(sys.stdin)["tests"] if t["name"] == sys.argv[1])
+env = next((p["value"] for p in test["properties"] if p["name"] == "ENVIRONMENT"), [])
+sys.stdout.write("".join(word + "\0" for word in env + ["--"] + test["command"]))
+' "$suite")
+	env=("${words[@]}")
+	while [[ ${env[-1]} != -- ]]; do
+		command=("${env[-1]}" "${command[@]}")
+		unset 'env[-1]'
+	done
+	unset 'env[-1]'
+	log=$BATS_TEST_TMPDIR/$suite.log
+	# Nothing of this suite's environment reaches it but what it was given.
+	(
+		unset "${!W1_@}"
+		env "${env[@]}" "${command[0]}" "$@" "${command[@]:1}"
+	) >"$log" 2>&1 || { cat "$log" >&2; return 1; }
+}
+
 needs_git_checkout() {
 	[[ -e $W1_SOURCE_DIR/.git ]] || skip "the sources are not a git checkout"
 }
@@ -63,6 +89,11 @@ needs_git_checkout() {
 	said 'C library: musl, linked statically \(/usr/lib/[a-z0-9_]+-linux-musl[a-z]*\)'
 	build "$tree-word"
 	cmp "$W1_PROGRAM" "$tree-word/W1_101166"
+	# The tree's own suites get the compiler with its words: a case of its
+	# builders suite that configures with it (the whole suite would run
+	# this case again).
+	run_registered "$tree-word" builders --filter '^musl installed elsewhere'
+	grep -q '^ok 1 musl installed elsewhere' "$log" || { cat "$log" >&2; return 1; }
 
 	configure "$tree-launcher" -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_CXX_COMPILER_LAUNCHER=env
 	said 'C library: musl, linked statically \(.*\)'
