@@ -30,9 +30,12 @@ function(fail what)
     message(NOTICE "distcheck: ${what}")
     message(FATAL_ERROR "distcheck failed; ${top} is kept to look into")
 endfunction()
-# Runs a command; a failure stops the check, naming what failed.
+# Runs a command; a failure stops the check, naming what failed. The
+# command's words are read whole, as ARGN would not: a compiler given with
+# its own arguments is one word that holds semicolons.
 function(run what)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE failed)
+    cmake_parse_arguments(PARSE_ARGV 1 command "" "" "")
+    execute_process(COMMAND ${command_UNPARSED_ARGUMENTS} RESULT_VARIABLE failed)
     if(failed)
         fail("${what} failed: ${failed}")
     endif()
