@@ -8,16 +8,20 @@ option(BUILD_TESTING "Register the test suites" ON)
 option(W1_101166_SANITIZE "Build with AddressSanitizer and UBSan (glibc, dynamically linked)" OFF)
 
 # The C library of the Linux program: musl where it is installed, since its
-# static start-up costs a fraction of glibc's; glibc otherwise.
+# static start-up costs a fraction of glibc's; glibc otherwise. Only the
+# builder's choice is kept: where none was made, each configure looks
+# again, and takes musl once it is installed.
 if(NOT WIN32)
     include("${CMAKE_CURRENT_LIST_DIR}/musl.cmake")
-    if(W1_101166_MUSL_FOUND AND NOT W1_101166_SANITIZE)
-        set(default_libc musl)
-    else()
-        set(default_libc glibc)
+    set(W1_101166_LIBC "" CACHE STRING "C library of the Linux program: musl or glibc; empty, musl where it is found and glibc elsewhere")
+    set_property(CACHE W1_101166_LIBC PROPERTY STRINGS "" musl glibc)
+    if(W1_101166_LIBC STREQUAL "")
+        if(W1_101166_MUSL_FOUND AND NOT W1_101166_SANITIZE)
+            set(W1_101166_LIBC musl)
+        else()
+            set(W1_101166_LIBC glibc)
+        endif()
     endif()
-    set(W1_101166_LIBC "${default_libc}" CACHE STRING "C library of the Linux program: musl or glibc")
-    set_property(CACHE W1_101166_LIBC PROPERTY STRINGS musl glibc)
     if(W1_101166_LIBC STREQUAL "musl")
         if(NOT W1_101166_MUSL_FOUND)
             message(FATAL_ERROR "W1_101166_LIBC is musl, but musl for ${CMAKE_CXX_COMPILER} was not found in ${W1_101166_MUSL_SEARCHED}; set W1_101166_MUSL_INCLUDE_DIR and W1_101166_MUSL_LIBRARY_DIR where it is installed elsewhere")

@@ -136,6 +136,27 @@ needs_git_checkout() {
 	tr -s '\n ' '  ' <"$log" | grep -q "was not found in $empty and $empty"
 }
 
+@test "musl installed after a configure is taken by the next, which says so, where no C library was chosen" {
+	local musl=$BATS_TEST_TMPDIR/musl tree=$BATS_TEST_TMPDIR/tree
+	# Where this builder keeps musl, before it is installed there.
+	configure "$tree" -DCMAKE_CXX_COMPILER="$compiler" \
+		-DW1_101166_MUSL_INCLUDE_DIR="$musl/include" -DW1_101166_MUSL_LIBRARY_DIR="$musl/lib"
+	said "C library: glibc; musl, .* was not found in $musl/include and $musl/lib \\(install Debian's musl-dev\\)"
+	build "$tree"
+	mkdir "$musl"
+	cp -R "$W1_MUSL_INCLUDE_DIR" "$musl/include"
+	cp -R "$W1_MUSL_LIBRARY_DIR" "$musl/lib"
+	configure "$tree"
+	said "C library: musl, linked statically \\($musl/lib\\)"
+	build "$tree"
+	cmp "$W1_PROGRAM" "$tree/W1_101166"
+
+	# Chosen, glibc is kept.
+	configure "$tree-chosen" -DCMAKE_CXX_COMPILER="$compiler" -DW1_101166_LIBC=glibc
+	configure "$tree-chosen"
+	said 'C library: glibc'
+}
+
 @test "a compiler whose own C library is musl is used as it is" {
 	local musl=$W1_MUSL_LIBRARY_DIR wrapper=$BATS_TEST_TMPDIR/x86_64-alpine-linux-musl-g++ tree=$BATS_TEST_TMPDIR/tree
 	# A driver that targets musl, as Alpine's does: its triplet says so,
