@@ -250,6 +250,15 @@ needs_git_checkout() {
 	said_exactly "$registered; several configurations: run them with ctest -C Release$left_out"
 }
 
+@test "where nothing is installed to run the suites with, configure says there are none, and why" {
+	local tree=$BATS_TEST_TMPDIR/tree
+	# As on a system with the compiler and CMake alone: the tools are not
+	# found where they are named by nothing.
+	configure "$tree" -DCMAKE_CXX_COMPILER="$compiler" -DBATS_EXECUTABLE= \
+		-DCLANG_TIDY_EXECUTABLE= -DCPPCHECK_EXECUTABLE= -DSHELLCHECK_EXECUTABLE=
+	said 'Tests: none; left out: profile \(bats was not found, and tests/install-deps installs it\); .*; lint\.shellcheck \(shellcheck was not found\)'
+}
+
 @test "a download without .git is dated by its commit, inside another repository too" {
 	needs_git_checkout
 	local download=$BATS_TEST_TMPDIR/outer/download tree=$BATS_TEST_TMPDIR/tree date
