@@ -183,13 +183,12 @@ needs_git_checkout() {
 		exec $(printf '%q ' "${cxx[@]}")-specs="$BATS_TEST_TMPDIR/musl.specs" "\$@"
 	EOF
 	chmod +x "$wrapper"
-	CXX=$wrapper configure "$tree"
+	CXX=$wrapper configure "$tree" -G Ninja
 	said 'C library: musl, the compiler.s own, linked statically'
 	# No flag of glibc's: musl's start-up cannot take packed relocations,
-	# and it has no fortified calls.
-	if grep -E 'pack-relative-relocs|_FORTIFY_SOURCE' "$tree/build.ninja"; then
-		return 1
-	fi
+	# and it has no fortified calls. (grep counts nothing in a file that
+	# is not there.)
+	[[ $(grep -cE 'pack-relative-relocs|_FORTIFY_SOURCE' "$tree/build.ninja") == 0 ]]
 	build "$tree"
 	cmp "$W1_PROGRAM" "$tree/W1_101166"
 }
