@@ -22,14 +22,14 @@ with_crlf() {
 setup_file() {
 	: "${W1_PROGRAM:?the program under test}"
 	export EXPECTED=$PROFILE
-	local size=34
 	if [[ ${W1_EOL:-lf} == crlf ]]; then
 		EXPECTED=$BATS_FILE_TMPDIR/profile.expected
 		with_crlf >"$EXPECTED"
-		size=43
 	fi
-	# Guards the fixture itself: ten lines, nine terminators, none at the end.
-	[ "$(wc -c <"$EXPECTED")" -eq "$size" ]
+	# Guards the fixture itself, whatever the names in it: ten lines, nine
+	# terminators and none at the end, since every case compares with it.
+	[ "$(wc -l <"$PROFILE")" -eq 9 ] && [ "$(tail -c 1 "$PROFILE" | od -An -c | tr -d ' ')" != '\n' ] &&
+		[ "$(grep -c . "$PROFILE")" -eq 10 ]
 }
 
 setup() {
@@ -86,7 +86,6 @@ expect_write_error() {
 @test "writes the ten-line profile to a file and exits 0" {
 	run_program
 	expect_profile
-	[ "$(tail -c 1 "$out")" = 3 ]
 }
 
 @test "ignores its command line" {
