@@ -13,19 +13,25 @@ set(CMAKE_SYSTEM_NAME Linux)
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES W1_101166_DEBIAN_ARCH)
 
 # Debian's architecture: the compiler's triplet, CMake's processor name, the
-# .rpm's architecture and qemu-user's name for it.
-set(arm64 aarch64-linux-gnu aarch64 aarch64 aarch64)
-set(armhf arm-linux-gnueabihf armv7l armv7hl arm)
-set(i386 i686-linux-gnu i686 i686 i386)
-set(ppc64el powerpc64le-linux-gnu ppc64le ppc64le ppc64le)
-set(s390x s390x-linux-gnu s390x s390x s390x)
-if(NOT W1_101166_DEBIAN_ARCH MATCHES "^(arm64|armhf|i386|ppc64el|s390x)$")
-    message(FATAL_ERROR "W1_101166_DEBIAN_ARCH is '${W1_101166_DEBIAN_ARCH}'; it takes arm64, armhf, i386, ppc64el or s390x")
+# .rpm's architecture and qemu-user's name for it. The table is all the
+# architectures there are.
+set(w1_101166_arch_arm64 aarch64-linux-gnu aarch64 aarch64 aarch64)
+set(w1_101166_arch_armhf arm-linux-gnueabihf armv7l armv7hl arm)
+set(w1_101166_arch_i386 i686-linux-gnu i686 i686 i386)
+set(w1_101166_arch_ppc64el powerpc64le-linux-gnu ppc64le ppc64le ppc64le)
+set(w1_101166_arch_s390x s390x-linux-gnu s390x s390x s390x)
+set(row w1_101166_arch_${W1_101166_DEBIAN_ARCH})
+if(NOT DEFINED ${row} OR W1_101166_DEBIAN_ARCH STREQUAL "")
+    get_cmake_property(variables VARIABLES)
+    list(FILTER variables INCLUDE REGEX "^w1_101166_arch_")
+    list(TRANSFORM variables REPLACE "^w1_101166_arch_" "")
+    list(JOIN variables ", " known)
+    message(FATAL_ERROR "W1_101166_DEBIAN_ARCH is '${W1_101166_DEBIAN_ARCH}'; it takes one of ${known}")
 endif()
-list(GET ${W1_101166_DEBIAN_ARCH} 0 triplet)
-list(GET ${W1_101166_DEBIAN_ARCH} 1 CMAKE_SYSTEM_PROCESSOR)
-list(GET ${W1_101166_DEBIAN_ARCH} 2 W1_101166_RPM_ARCH)
-list(GET ${W1_101166_DEBIAN_ARCH} 3 qemu)
+list(GET ${row} 0 triplet)
+list(GET ${row} 1 CMAKE_SYSTEM_PROCESSOR)
+list(GET ${row} 2 W1_101166_RPM_ARCH)
+list(GET ${row} 3 qemu)
 
 find_program(CMAKE_CXX_COMPILER NAMES ${triplet}-g++ REQUIRED)
 

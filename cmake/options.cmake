@@ -60,12 +60,14 @@ if("${CMAKE_EXPORT_COMPILE_COMMANDS}" STREQUAL "")
     set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 endif()
 
-# The tree builds the program that ships: the optimised Linux program, as
-# hardened and linked as in the packages. Its file, its rebuild and its
-# packages are checked only here, for that configuration: the tree's one,
-# or the Release one of a multi-configuration generator. CMake matches
-# configuration names in any case, and so does this.
-set(W1_101166_SHIPPING_TREE FALSE)
+# W1_101166_LINUX_RELEASE_TREE: the tree builds the Linux release program,
+# optimised, hardened and linked as a package would carry it (whether this
+# tree packs it is packaging's matter: not on glibc). Its file, its rebuild
+# and its packages are checked only here, for that configuration: the
+# tree's one, or the Release one of a multi-configuration generator; the
+# Windows tree's own suites check the .exe. CMake matches configuration
+# names in any case, and so does this.
+set(W1_101166_LINUX_RELEASE_TREE FALSE)
 set(W1_101166_SHIPPING_CONFIG "")
 if(CMAKE_CONFIGURATION_TYPES)
     set(configurations ${CMAKE_CONFIGURATION_TYPES})
@@ -79,5 +81,5 @@ foreach(configuration IN LISTS configurations)
     endif()
 endforeach()
 if(NOT WIN32 AND W1_101166_SHIPPING_CONFIG AND NOT W1_101166_SANITIZE)
-    set(W1_101166_SHIPPING_TREE TRUE)
+    set(W1_101166_LINUX_RELEASE_TREE TRUE)
 endif()
