@@ -170,7 +170,10 @@ man_page() {
 	: >"$root/var/lib/dpkg/status"
 	# A scratch root of our own: no superuser needed to write into it, and
 	# the architecture is what the package says, whatever this machine is.
-	local dpkg=(dpkg --root="$root" --log=/dev/null --force-not-root --force-architecture)
+	# dpkg will not unpack without ldconfig and start-stop-daemon on PATH,
+	# and they are in the folders that an ordinary user's PATH lacks.
+	local dpkg=(env "PATH=$PATH:/usr/sbin:/sbin"
+		dpkg --root="$root" --log=/dev/null --force-not-root --force-architecture)
 	"${dpkg[@]}" -i "$DEB" >/dev/null
 	[ "$(dpkg-query --root="$root" -W -f='${db:Status-Status}' w1-101166)" = installed ]
 	expect_runs "$root/usr/bin/W1_101166"
