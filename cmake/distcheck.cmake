@@ -112,7 +112,9 @@ foreach(tree IN ITEMS git dist)
     else()
         set(config "${build}/CPackConfig.cmake")
     endif()
-    run("packing the ${tree} build" cpack --config "${config}" -C "${CONFIG}" -B "${top}/packages-${tree}")
+    # In a UTF-8 locale, as the package presets pack: the folder's path
+    # may not be ASCII.
+    run("packing the ${tree} build" "${CMAKE_COMMAND}" -E env LC_ALL=C.UTF-8 cpack --config "${config}" -C "${CONFIG}" -B "${top}/packages-${tree}")
     file(GLOB packages_${tree} LIST_DIRECTORIES false RELATIVE "${top}/packages-${tree}" "${top}/packages-${tree}/*")
 endforeach()
 if(NOT packages_git STREQUAL packages_dist)

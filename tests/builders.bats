@@ -289,13 +289,22 @@ needs_git_checkout() {
 	zcat "$tree/W1_101166.1.gz" | grep -q '^\.TH W1_101166 1 2037-01-02 '
 }
 
-@test "in folders whose paths have a blank, every package but the .rpm is made" {
-	local top="$BATS_TEST_TMPDIR/a folder ü"
+@test "in folders whose paths have a blank and non-ASCII letters, with no locale set, every package but the .rpm is made" {
+	local top="$BATS_TEST_TMPDIR/a folder ü" tree out=$BATS_TEST_TMPDIR/cpack.out
+	tree=$top/src/build/release
 	copy_sources "$top/src"
-	source="$top/src" configure "$top/build" -DCMAKE_CXX_COMPILER="$compiler" -DBUILD_TESTING=OFF
-	said "Packages: no \\.rpm, since rpmbuild cannot work in a folder whose path has a blank: $top/build"
-	build "$top/build"
-	cmp "$W1_PROGRAM" "$top/build/W1_101166"
-	(cd "$top/build" && cpack >/dev/null)
-	ls "$top/build"/*.deb "$top/build"/*.tar.gz >/dev/null
+	# The POSIX locale, as a login that sets none has it, or cron.
+	unset LANG LC_ALL LC_CTYPE
+	source="$top/src" configure "$tree" --preset release -DCMAKE_CXX_COMPILER="$compiler" -DBUILD_TESTING=OFF
+	said "Packages: no \\.rpm, since rpmbuild cannot work in a folder whose path has a blank: $tree"
+	build "$tree"
+	cmp "$W1_PROGRAM" "$tree/W1_101166"
+	(cd "$top/src" && cpack --preset release >/dev/null)
+	ls "$tree"/*.deb "$tree"/*.tar.gz >/dev/null
+	# cpack on its own cannot make the .deb there, and says what to set.
+	if (cd "$tree" && cpack -G DEB) >"$out" 2>&1; then
+		cat "$out" >&2
+		return 1
+	fi
+	grep -q 'LC_ALL=C\.UTF-8' "$out" || { cat "$out" >&2; return 1; }
 }

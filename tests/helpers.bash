@@ -13,11 +13,13 @@ launcher_words() {
 }
 
 # pack TREE INTO [CPACK-ARG ...]: cpack makes the packages of the build
-# tree TREE, in its configuration W1_CONFIG, into the folder INTO.
+# tree TREE, in its configuration W1_CONFIG, into the folder INTO; in a
+# UTF-8 locale, as the package presets do, which a path that is not ASCII
+# needs.
 pack() {
 	local tree=$1 into=$2
 	shift 2
-	cpack --config "$tree/CPackConfig.cmake" -C "$W1_CONFIG" -B "$into" "$@" >/dev/null
+	LC_ALL=C.UTF-8 cpack --config "$tree/CPackConfig.cmake" -C "$W1_CONFIG" -B "$into" "$@" >/dev/null
 }
 
 # A copy of the sources W1_SOURCE_DIR in $1, .git and all, that a suite may

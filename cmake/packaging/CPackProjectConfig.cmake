@@ -6,6 +6,16 @@
 # Unspecified) and its own: packaging.cmake says which are which.
 if(CPACK_GENERATOR STREQUAL "DEB")
     set(own deb)
+    # cpack reads the .deb's files back by their whole path, which it can
+    # only spell in the locale's character set: in the POSIX one, a path
+    # that is not ASCII fails later as "Can't lstat". The package presets
+    # and the project's own packing steps run it with a UTF-8 locale.
+    if(CPACK_PACKAGE_DIRECTORY MATCHES "[^ -~]")
+        execute_process(COMMAND locale charmap OUTPUT_VARIABLE charmap OUTPUT_STRIP_TRAILING_WHITESPACE)
+        if(NOT charmap STREQUAL "UTF-8")
+            message(FATAL_ERROR "cpack needs a UTF-8 locale to make a .deb in a folder whose path is not ASCII, and the locale's character set is '${charmap}': run it with LC_ALL=C.UTF-8 (${CPACK_PACKAGE_DIRECTORY})")
+        endif()
+    endif()
 elseif(CPACK_GENERATOR STREQUAL "RPM")
     set(own rpm)
 else()
