@@ -25,9 +25,11 @@ set(prefix "${top}/prefix")
 function(step what)
     message(STATUS "distcheck: ${what}")
 endfunction()
-# The reason on a line of its own, as CMake would wrap it in an error.
+# The reason on a line of its own, as CMake would wrap it in an error. What
+# is kept is made writable again, so that whoever ran the check can remove it.
 function(fail what)
     message(NOTICE "distcheck: ${what}")
+    execute_process(COMMAND chmod -R u+w "${top}")
     message(FATAL_ERROR "distcheck failed; ${top} is kept to look into")
 endfunction()
 # Runs a command; a failure stops the check, naming what failed. The

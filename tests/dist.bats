@@ -179,8 +179,13 @@ distcheck() {
 			cat "$log"
 			failed+=("$fault: distcheck failed without saying /$expected/")
 		fi
-		# What distcheck keeps to look into is read-only.
-		chmod -R u+w "$case"
+		# What distcheck keeps to look into, whoever ran it can remove.
+		if [[ ! -d $build/distcheck ]]; then
+			failed+=("$fault: distcheck kept nothing to look into")
+		elif [[ -n $(find "$build/distcheck" ! -perm -u+w -print -quit) ]]; then
+			failed+=("$fault: distcheck kept a tree that is read-only")
+			chmod -R u+w "$case"
+		fi
 	done <<-'EOF'
 		a file the build needs is not committed|include(cmake/planted.cmake)|cmake/planted.cmake|configuring the unpacked tree failed
 		the build writes into its source tree|add_custom_target(planted ALL COMMAND "${CMAKE_COMMAND}" -E touch "${PROJECT_SOURCE_DIR}/planted")||building the unpacked tree failed|the unpacked tree has changed
