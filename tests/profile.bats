@@ -153,7 +153,9 @@ open_silent_pipe() {
 	# carriage return and a line feed, which also shows the text did pass
 	# through it.
 	open_silent_pipe
-	script -qec "$cmd" /dev/null <&"$silent" >"$out" 2>"$err" || status=$?
+	# script runs the command with SHELL, and %q quotes for bash: a path
+	# that is not ASCII, in the POSIX locale, as $'...'.
+	SHELL=$BASH script -qec "$cmd" /dev/null <&"$silent" >"$out" 2>"$err" || status=$?
 	with_crlf >"$BATS_TEST_TMPDIR/expected-tty"
 	EXPECTED=$BATS_TEST_TMPDIR/expected-tty expect_profile "terminal"
 }
