@@ -51,16 +51,18 @@ clone_and_configure() {
 	cmake "${cmake_args[@]}" >/dev/null
 }
 
-# distcheck of the tree $1; a command that the check runs under (another
-# user) may follow.
+# distcheck of the tree $1; a command that the check runs under, with an
+# environment of its own (another user's), may follow.
 distcheck() {
-	local log=$BATS_TEST_TMPDIR/distcheck.log
+	local log=$BATS_TEST_TMPDIR/distcheck.log runner=("${@:2}")
 	# The suites that distcheck runs are bats too, and would take this
 	# run's variables, and its own folder of bats on PATH, for theirs.
-	local bats_variables
-	mapfile -t bats_variables < <(compgen -e | grep '^BATS_')
-	if ! env "${bats_variables[@]/#/--unset=}" "PATH=$PLAIN_PATH" "${@:2}" \
-		cmake --build "$1" --config "$W1_CONFIG" --target distcheck >"$log" 2>&1; then
+	if ((${#runner[@]} == 0)); then
+		local bats_variables
+		mapfile -t bats_variables < <(compgen -e | grep '^BATS_')
+		runner=(env "${bats_variables[@]/#/--unset=}" "PATH=$PLAIN_PATH")
+	fi
+	if ! "${runner[@]}" cmake --build "$1" --config "$W1_CONFIG" --target distcheck >"$log" 2>&1; then
 		cat "$log"
 		return 1
 	fi
@@ -136,28 +138,27 @@ distcheck() {
 	distcheck "$W1_BUILD_DIR"
 }
 
-@test "distcheck passes for an ordinary user, from a fresh clone in a folder with a blank and non-ASCII letters" {
-	local as=() home=$BATS_TEST_TMPDIR
-	if [ "$(id -u)" -eq 0 ]; then
+@test "distcheck passes for an ordinary user with a login's environment, from a fresh clone in a folder with a blank and non-ASCII letters, and leaves nothing in TMPDIR" {
+	local home
+	if ((EUID == 0)); then
 		command -v setpriv >/dev/null || skip "setpriv (util-linux), to run as nobody, was not found"
-		# bats's temporary folders are closed to other users.
-		home=$(mktemp -d "${TMPDIR:-/tmp}/w1-101166-distcheck.XXXXXX")
-		echo "$home" >"$BATS_TEST_TMPDIR/home"
-		as=(setpriv --reuid=65534 --regid=65534 --clear-groups
-			env -i "HOME=$home" "PATH=$PLAIN_PATH" LANG=C.UTF-8)
 	fi
+	# bats's temporary folders are closed to other users.
+	home=$(mktemp -d "${TMPDIR:-/tmp}/w1-101166-distcheck.XXXXXX")
+	echo "$home" >"$BATS_TEST_TMPDIR/home"
 	# No blank in the build folder's path, where rpmbuild cannot work.
 	local src="$home/mit Leerzeichen ü/src" build=$home/bäu/build
 	clone "$src"
-	if ((${#as[@]})); then
-		chown -R 65534:65534 "$home"
-	fi
+	give_ordinary_user "$home"
 	mapfile -t cmake_args < <(configure_args "$src" "$build")
-	"${as[@]}" cmake "${cmake_args[@]}" >/dev/null
-	"${as[@]}" cmake --build "$build" --config "$W1_CONFIG" >/dev/null
-	distcheck "$build" "${as[@]}"
+	as_ordinary_user "$home" cmake "${cmake_args[@]}" >/dev/null
+	as_ordinary_user "$home" cmake --build "$build" --config "$W1_CONFIG" >/dev/null
+	distcheck "$build" as_ordinary_user "$home"
 	# Made by another user from another clone, the archive is the same.
 	cmp "$ARCHIVE" "$build/$NAME.tar.gz"
+	local left
+	left=$(find "$home/tmp" -mindepth 1 -maxdepth 1)
+	[ -z "$left" ] || { echo "left in TMPDIR: $left" >&2; return 1; }
 }
 
 @test "distcheck fails on a fault planted in a commit, saying what is wrong" {

@@ -49,6 +49,37 @@ elsewhere() {
 	)
 }
 
+# as_ordinary_user HOME COMMAND...: runs COMMAND as an ordinary user, with
+# the environment a login gives one on Debian: HOME, USER, LOGNAME, the PATH of
+# /etc/login.defs, which has no sbin folder, and no locale; and a TMPDIR of
+# its own, HOME/tmp, as libpam-tmpdir gives, so that whatever the run
+# leaves there can be seen. Run as root, the user is nobody, and HOME must
+# be theirs (give_ordinary_user); else it is the user running it.
+as_ordinary_user() {
+	local home=$1 path user as=()
+	shift
+	path=$(sed -n 's/^ENV_PATH[[:space:]]\{1,\}PATH=//p' /etc/login.defs)
+	if [[ -z $path ]]; then
+		echo "as_ordinary_user: /etc/login.defs sets no ENV_PATH, the PATH of a login" >&2
+		return 1
+	fi
+	user=$(id -un)
+	if ((EUID == 0)); then
+		as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+		user=nobody
+	fi
+	"${as[@]}" env -i "HOME=$home" "USER=$user" "LOGNAME=$user" "PATH=$path" "TMPDIR=$home/tmp" "$@"
+}
+
+# give_ordinary_user HOME: makes HOME, with HOME/tmp, the home of the user
+# that as_ordinary_user runs as.
+give_ordinary_user() {
+	mkdir -p "$1/tmp"
+	if ((EUID == 0)); then
+		chown -R 65534:65534 "$1"
+	fi
+}
+
 # What configures the source $1 into $2 like the tree under test, one
 # argument to cmake a line; arguments after $2 are added. W1_CONFIGURE_ARGS
 # is a file of them, one argument a line, @W1_SOURCE@ standing for the top
