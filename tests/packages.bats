@@ -130,7 +130,9 @@ man_page() {
 
 @test "the .deb passes lintian" {
 	needs DEB
-	lintian --fail-on error,warning "$DEB"
+	# lintian leaves its ELF caches (mldbm-elf-*) in TMPDIR: in the case's
+	# own folder, bats removes them.
+	TMPDIR=$BATS_TEST_TMPDIR lintian --fail-on error,warning "$DEB"
 }
 
 @test "the .deb's fields: a real description, no dependencies" {
