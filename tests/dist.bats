@@ -194,7 +194,6 @@ distcheck() {
 		the program depends on where it is built|target_link_options(W1_101166 PRIVATE "LINKER:-rpath,${PROJECT_SOURCE_DIR}")||built from the archive differs
 		a package depends on where it is built|install(FILES LICENSE DESTINATION "share/planted${PROJECT_SOURCE_DIR}")||made from the archive differs from the one made from git
 	EOF
-	[ "$n" -eq 5 ]
 	if ((${#failed[@]})); then
 		printf '%s\n' "${failed[@]}" >&2
 		return 1

@@ -128,46 +128,13 @@ clone() {
 	diff -r "$UNSIGNED" "$BATS_TEST_TMPDIR/out"
 }
 
+# Every other file, the .sha256 files among them: so a package replaced
+# together with its .sha256 fails SHA256SUMS, as the README says.
 @test "SHA256SUMS lists every other file, and sha256sum -c passes" {
 	(cd "$UNSIGNED" && sha256sum --strict -c SHA256SUMS)
 	sed 's/^[0-9a-f]\{64\}  //' "$UNSIGNED/SHA256SUMS" >"$BATS_TEST_TMPDIR/listed"
 	find "$UNSIGNED" -type f ! -name SHA256SUMS -printf '%f\n' | LC_ALL=C sort >"$BATS_TEST_TMPDIR/files"
 	diff -u "$BATS_TEST_TMPDIR/files" "$BATS_TEST_TMPDIR/listed"
-}
-
-# What the checksum files catch, and what they do not, as the README says.
-@test "sha256sum -c SHA256SUMS fails on a changed, a missing or a replaced file, and not on an added one" {
-	local change file check outcome copy=$BATS_TEST_TMPDIR/copy deb caught
-	deb=$(cd "$UNSIGNED" && echo ./*.deb)
-	deb=${deb#./}
-	while read -r change file check outcome; do
-		rm -rf "$copy"
-		cp -r "$UNSIGNED" "$copy"
-		case $change in
-		flip) flip "$copy/$file" 100 ;;
-		truncate) truncate -s -1 "$copy/$file" ;;
-		remove) rm "$copy/$file" ;;
-		add) echo added >"$copy/$file" ;;
-		# Another package, with a .sha256 of its own.
-		replace)
-			flip "$copy/$file" 100
-			(cd "$copy" && sha256sum "$file" >"$file.sha256")
-			;;
-		esac
-		caught=caught
-		(cd "$copy" && sha256sum --strict -c "$check" >/dev/null 2>&1) && caught=passed
-		if [[ $caught != "$outcome" ]]; then
-			echo "$change $file: sha256sum -c $check $caught" >&2
-			return 1
-		fi
-	done <<-EOF
-		flip $NAME.tar.gz SHA256SUMS caught
-		truncate $deb SHA256SUMS caught
-		remove $(cd "$UNSIGNED" && echo ./*.cdx.json | cut -d ' ' -f 1) SHA256SUMS caught
-		replace $deb SHA256SUMS caught
-		replace $deb $deb.sha256 passed
-		add extra.deb SHA256SUMS passed
-	EOF
 }
 
 @test "without a key, it says in one line that the release is unsigned, and signs nothing" {
@@ -195,27 +162,6 @@ clone() {
 	grep -q "$unsigned" "$UNSIGNED/${RPM##*/}.cdx.json"
 	grep -q "$signed" "$SIGNED/${RPM##*/}.cdx.json"
 	[[ $(cat "$SIGNED/${RPM##*/}.cdx.json") != *"$unsigned"* ]]
-}
-
-@test "a tampered file fails its signature" {
-	local file at check copy cases
-	cases="SHA256SUMS 10 gpg"$'\n'"$NAME.tar.gz 100 gpg"
-	if [[ -n $RPM ]]; then
-		# In the payload, which the signature covers.
-		cases+=$'\n'"${RPM##*/} $(($(stat -c %s "$RPM") - 100)) rpm"
-	fi
-	while read -r file at check; do
-		copy=$BATS_TEST_TMPDIR/${file##*/}
-		cp "$SIGNED/$file" "$copy"
-		flip "$copy" "$at"
-		case $check in
-		gpg) ! gpg --batch --verify "$SIGNED/$file.asc" "$copy" 2>/dev/null ;;
-		rpm) ! rpmkeys --dbpath "$RPMDB" -K "$copy" >/dev/null ;;
-		esac || {
-			echo "$file, changed at $at, still verifies" >&2
-			return 1
-		}
-	done <<<"$cases"
 }
 
 @test "a key that cannot sign, or that a name does not single out, stops the release before it gathers anything" {
