@@ -37,12 +37,6 @@ dist() {
 	cmake --build "$1" --config "$W1_CONFIG" --target dist
 }
 
-# A fresh clone of this commit into $1.
-clone() {
-	git clone -q --no-checkout "$W1_SOURCE_DIR" "$1"
-	git -C "$1" checkout -q --detach "$COMMIT"
-}
-
 # A fresh clone of this commit into $1, configured in $2 like this tree,
 # arguments after $2 added.
 clone_and_configure() {

@@ -39,6 +39,13 @@ copy_sources() {
 	fi
 }
 
+# clone DIR: a fresh clone into DIR of the commit that W1_SOURCE_DIR has
+# checked out.
+clone() {
+	git clone -q --no-checkout "$W1_SOURCE_DIR" "$1"
+	git -C "$1" checkout -q --detach "$(git -C "$W1_SOURCE_DIR" rev-parse HEAD)"
+}
+
 # Runs a command as another builder would: under another umask, time zone
 # and locale.
 elsewhere() {

@@ -20,8 +20,7 @@ setup_file() {
 	unset W1_101166_SIGNING_KEY
 	export GNUPGHOME=$BATS_FILE_TMPDIR/gnupg
 	mkdir -m 700 "$GNUPGHOME"
-	export NAME="w1-101166-$W1_VERSION" RELEASE="$W1_SOURCE_DIR/tools/release" COMMIT
-	COMMIT=$(git -C "$W1_SOURCE_DIR" rev-parse HEAD)
+	export NAME="w1-101166-$W1_VERSION" RELEASE="$W1_SOURCE_DIR/tools/release"
 
 	# What a tree holds once its workflow has run: the packages and the
 	# source archive, each with its .sha256, the SBOMs beside the packages,
@@ -87,12 +86,6 @@ flip() {
 	byte=$(od -An -tu1 -j "$2" -N1 "$1")
 	# shellcheck disable=SC2059 # the format is the byte
 	printf "\\$(printf '%03o' $((255 - byte)))" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
-}
-
-# A fresh clone of this commit into $1.
-clone() {
-	git clone -q --no-checkout "$W1_SOURCE_DIR" "$1"
-	git -C "$1" checkout -q --detach "$COMMIT"
 }
 
 @test "gathers the source archive and every package, each with its .sha256, the SBOMs and the notices" {
