@@ -22,6 +22,18 @@ pack() {
 	LC_ALL=C.UTF-8 cpack --config "$tree/CPackConfig.cmake" -C "$W1_CONFIG" -B "$into" "$@" >/dev/null
 }
 
+# same_packages INTO PACKAGE...: each PACKAGE, packed again into the folder
+# INTO, is the same byte for byte, and so is the SBOM beside it.
+same_packages() {
+	local into=$1 package
+	shift
+	(($#)) || { echo "same_packages: no packages to compare" >&2; return 1; }
+	for package in "$@"; do
+		cmp "$package" "$into/${package##*/}" || return
+		cmp "$package.cdx.json" "$into/${package##*/}.cdx.json" || return
+	done
+}
+
 # A copy of the sources W1_SOURCE_DIR in $1, .git and all, that a suite may
 # change and delete, even when the sources themselves are read-only.
 copy_sources() {

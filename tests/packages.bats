@@ -233,7 +233,7 @@ man_page() {
 @test "another build, elsewhere, under another umask, time zone and locale, is the same byte for byte" {
 	# Non-ASCII letters in the path: rpm's scripts once treated such a
 	# folder differently.
-	local other=$BATS_TEST_TMPDIR/ändere/levels/deeper cmake_args package list
+	local other=$BATS_TEST_TMPDIR/ändere/levels/deeper cmake_args list
 	copy_sources "$other/src"
 	mapfile -t cmake_args < <(configure_args "$other/src" "$other/build" -DBUILD_TESTING=OFF)
 	elsewhere cmake "${cmake_args[@]}" >/dev/null
@@ -245,10 +245,7 @@ man_page() {
 	find "$other/build" -type f -exec touch -d @946684800 {} +
 	elsewhere pack "$other/build" "$other/pâckages"
 	mapfile -t list < <(packages)
-	for package in "${list[@]}"; do
-		cmp "$package" "$other/pâckages/$(basename "$package")"
-		cmp "$package.cdx.json" "$other/pâckages/$(basename "$package").cdx.json"
-	done
+	same_packages "$other/pâckages" "${list[@]}"
 }
 
 @test "packed by another user into a folder with a blank in its name, the packages are the same" {
@@ -257,13 +254,10 @@ man_page() {
 	# they do when another user packs a tree of their own.
 	unshare --map-user=4242 --map-group=4242 true 2>/dev/null ||
 		skip "this system allows no user namespace (unshare --map-user), so there is no other uid to pack as"
-	local into="$BATS_TEST_TMPDIR/with blank ü/packages" package
+	local into="$BATS_TEST_TMPDIR/with blank ü/packages"
 	# rpmbuild cannot work in a folder whose path has a blank; the .rpm has
 	# its own case above.
 	elsewhere unshare --map-user=4242 --map-group=4242 \
 		cpack --config "$W1_BUILD_DIR/CPackConfig.cmake" -C "$W1_CONFIG" -B "$into" -G "DEB;TGZ" >/dev/null
-	for package in "$DEB" "$TGZ"; do
-		cmp "$package" "$into/$(basename "$package")"
-		cmp "$package.cdx.json" "$into/$(basename "$package").cdx.json"
-	done
+	same_packages "$into" "$DEB" "$TGZ"
 }

@@ -36,6 +36,5 @@ setup_file() {
 	# dropped, and (ZIP) another archive to write.
 	elsewhere env ZIPOPT=-j UNZIP=-j ZIP="$ZIP" \
 		cpack --config "$W1_BUILD_DIR/CPackConfig.cmake" -C "$W1_CONFIG" -B "$again" >/dev/null
-	cmp "$ZIP" "$again/$(basename "$ZIP")"
-	cmp "$ZIP.cdx.json" "$again/$(basename "$ZIP").cdx.json"
+	same_packages "$again" "$ZIP"
 }
