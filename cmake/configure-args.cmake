@@ -1,7 +1,8 @@
 # What configures another tree like this one, from a copy of these sources
 # elsewhere (distcheck's unpacked archive, the packages suite's rebuild):
 # what decides the program's bytes (generator, configuration, compiler or
-# toolchain, C library, flags) and which suites it gets. In a file, one
+# toolchain, C library, flags), which suites it gets, and the Python that
+# writes the packages' changelogs, notices and SBOMs. In a file, one
 # argument a line, since the compiler and the configurations are lists
 # themselves; a toolchain file of this source tree is named from the copy's
 # top, @W1_SOURCE@.
@@ -36,7 +37,8 @@ else()
 endif()
 foreach(variable IN ITEMS W1_101166_LIBC W1_101166_SANITIZE W1_101166_DEBIAN_ARCH
         CMAKE_CXX_FLAGS CMAKE_EXE_LINKER_FLAGS
-        CMAKE_COMPILE_WARNING_AS_ERROR CMAKE_EXPORT_COMPILE_COMMANDS BUILD_TESTING)
+        CMAKE_COMPILE_WARNING_AS_ERROR CMAKE_EXPORT_COMPILE_COMMANDS BUILD_TESTING
+        Python3_EXECUTABLE)
     if(DEFINED ${variable})
         list(APPEND args "-D${variable}=${${variable}}")
     endif()

@@ -7,13 +7,12 @@
 #
 # Beside this file: CPackProjectConfig.cmake, what cpack sets for each kind
 # of package; normalize-staging.cmake and normalize-packages.cmake, which
-# cpack runs before and after packing; third-party.cmake with
-# third-party-notices.cmake and sbom.cmake, the notices of the code linked
-# in and the SBOMs; news.cmake, the changelogs made from NEWS.md.
+# cpack runs before and after packing; third-party.cmake and sbom.cmake,
+# the notices of the code linked in and the SBOMs; packaging.py, which
+# writes those and the changelogs made from NEWS.md.
 
 include(GNUInstallDirs)
 include("${CMAKE_CURRENT_LIST_DIR}/../source-date.cmake")
-include("${CMAKE_CURRENT_LIST_DIR}/news.cmake")
 
 set(CPACK_PACKAGE_NAME "${W1_101166_PACKAGE_NAME}")
 set(CPACK_PACKAGE_VENDOR "${W1_101166_VENDOR}")
@@ -81,7 +80,6 @@ set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
 set(W1_101166_RPM_LICENCE_DIR "${CMAKE_INSTALL_DATAROOTDIR}/licenses/${CPACK_PACKAGE_NAME}")
 set(CPACK_RPM_USER_FILELIST "%license /usr/${W1_101166_RPM_LICENCE_DIR}/LICENSE")
 set(CPACK_RPM_CHANGELOG_FILE "${PROJECT_BINARY_DIR}/rpm-changelog")
-w1_101166_news_changelog(RPM "${CPACK_RPM_CHANGELOG_FILE}")
 # rpmbuild would stamp the build host and time into the header. Its own
 # strip after the install is left out: cpack has stripped the program
 # already, and rpm's scripts that strip it again miss the .comment section
@@ -105,13 +103,9 @@ set(CPACK_W1_101166_SOURCE_DATE_EPOCH "${W1_101166_SOURCE_DATE_EPOCH}")
 # The licence at the top of the .tar.gz and the .zip:
 install(FILES LICENSE DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
 if(NOT WIN32)
-    # The .deb: a changelog in Debian's format for a native package, made
-    # from NEWS.md, and the reasons lintian is told to let a static program
-    # pass. Its copyright file, with the notices of the code linked in, is
-    # third-party.cmake's.
-    w1_101166_news_changelog(DEBIAN "${PROJECT_BINARY_DIR}/debian/changelog")
-    w1_101166_gzip("${PROJECT_BINARY_DIR}/debian/changelog" "${PROJECT_BINARY_DIR}/debian/changelog.gz")
-    add_custom_target(debian_changelog ALL DEPENDS "${PROJECT_BINARY_DIR}/debian/changelog.gz")
+    # The .deb: its changelog (below), and the reasons lintian is told to
+    # let a static program pass. Its copyright file, with the notices of the
+    # code linked in, is third-party.cmake's.
     file(CONFIGURE OUTPUT debian/lintian-overrides @ONLY CONTENT [=[
 # The program is a static PIE: an ELF file of type DYN with no dynamic
 # section entries of its own, which lintian takes for a shared library
@@ -134,6 +128,32 @@ if(NOT W1_101166_MAKES_PACKAGES)
     file(REMOVE "${PROJECT_BINARY_DIR}/CPackConfig.cmake")
     set(W1_101166_PACKAGE_GENERATORS "")
     return()
+endif()
+
+# The changelogs, made from NEWS.md at configure, so that a NEWS.md they
+# cannot be made from stops it, in a tree that makes packages alone: the
+# Debian changelog of a native package, and RPM's %changelog. NEWS.md's
+# entries are described at its top, and in packaging.py.
+set(news "${PROJECT_SOURCE_DIR}/NEWS.md")
+set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    "${news}" "${CMAKE_CURRENT_LIST_DIR}/packaging.py")
+set(changelogs "")
+if(NOT WIN32)
+    set(changelogs --debian "${PROJECT_BINARY_DIR}/debian/changelog" --package "${CPACK_PACKAGE_NAME}"
+        --rpm "${CPACK_RPM_CHANGELOG_FILE}" --rpm-release "${CPACK_RPM_PACKAGE_RELEASE}")
+endif()
+execute_process(
+    COMMAND "${W1_101166_PYTHON}" "${CMAKE_CURRENT_LIST_DIR}/packaging.py" news "${news}"
+        --version "${PROJECT_VERSION}" --contact "${CPACK_PACKAGE_CONTACT}" ${changelogs}
+    RESULT_VARIABLE failed
+    ERROR_VARIABLE error
+    ERROR_STRIP_TRAILING_WHITESPACE)
+if(failed)
+    message(FATAL_ERROR "${error}")
+endif()
+if(NOT WIN32)
+    w1_101166_gzip("${PROJECT_BINARY_DIR}/debian/changelog" "${PROJECT_BINARY_DIR}/debian/changelog.gz")
+    add_custom_target(debian_changelog ALL DEPENDS "${PROJECT_BINARY_DIR}/debian/changelog.gz")
 endif()
 
 # include(CPack) leaves CPACK_GENERATOR set to the source generators.

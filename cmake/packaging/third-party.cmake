@@ -1,17 +1,19 @@
 # The code in the program that is not ours, and what the packages say of
 # it. The program is linked statically, so it holds parts of its C library
 # and of the compiler's runtime, whose licences ask that their notices go
-# with every copy. After each link, third-party-notices.cmake reads
-# the linker's map for the files linked in and takes the notices from the
-# copyright files of the Debian packages that supplied them: the .deb
-# carries them in its copyright file, the .rpm, the .tar.gz and the .zip as
-# THIRD-PARTY-NOTICES. sbom.cmake writes a CycloneDX SBOM beside each
-# package once it is made.
+# with every copy. After each link, packaging.py reads the linker's map for
+# the files linked in and takes the notices from the copyright files of the
+# Debian packages that supplied them: the .deb carries them in its
+# copyright file, the .rpm, the .tar.gz and the .zip as THIRD-PARTY-NOTICES.
+# Once cpack has made a package, sbom.cmake has packaging.py write a
+# CycloneDX SBOM beside it.
 #
 # A program on glibc is not packaged: glibc is LGPL, and a program linked
 # statically with it may only be passed on with glibc's source offered and
 # a way to relink. W1_101166_MAKES_PACKAGES says whether this tree makes
-# packages; where it does not, configure says why.
+# packages; where it does not, configure says why. Where it does,
+# W1_101166_PYTHON is the interpreter that runs packaging.py: Debian's
+# python3 with python3-debian, found by FindPython3.
 
 include_guard(GLOBAL)
 include(GNUInstallDirs)
@@ -41,6 +43,23 @@ elseif(W1_101166_MAKES_PACKAGES AND W1_101166_LIBC STREQUAL "musl" AND NOT W1_10
         set(why "musl in ${W1_101166_MUSL_LIBRARY_DIR} belongs to no Debian package, whose copyright file its notices would be taken from")
     endif()
 endif()
+if(W1_101166_MAKES_PACKAGES)
+    # A pyenv or conda python3 first on the PATH is found first, and has
+    # no python3-debian.
+    find_package(Python3 COMPONENTS Interpreter)
+    if(NOT Python3_Interpreter_FOUND)
+        set(W1_101166_MAKES_PACKAGES FALSE)
+        set(why "Python 3 was not found, which writes their changelogs, notices and SBOMs: apt-get install python3-debian")
+    else()
+        execute_process(COMMAND "${Python3_EXECUTABLE}" -c "import debian.copyright"
+            RESULT_VARIABLE no_debian OUTPUT_QUIET ERROR_QUIET)
+        if(no_debian)
+            set(W1_101166_MAKES_PACKAGES FALSE)
+            set(why "${Python3_EXECUTABLE} cannot import debian, with which their notices are read: configure with -DPython3_EXECUTABLE=/usr/bin/python3, or apt-get install python3-debian")
+        endif()
+    endif()
+    set(W1_101166_PYTHON "${Python3_EXECUTABLE}")
+endif()
 if(NOT W1_101166_MAKES_PACKAGES)
     message(STATUS "Packages: none: ${why}")
     set(W1_101166_NO_PACKAGES_REASON "${why}")
@@ -56,10 +75,10 @@ endif()
 set(map "$<TARGET_FILE:W1_101166>.map")
 target_link_options(W1_101166 PRIVATE "LINKER:-Map=${map}")
 
-set(outputs "${third_party_dir}/THIRD-PARTY-NOTICES" "${third_party_dir}/components.cmake")
-set(dep5 OFF)
+set(outputs "${third_party_dir}/THIRD-PARTY-NOTICES" "${third_party_dir}/components.json")
+set(dep5 "")
 if(NOT WIN32)
-    set(dep5 ON)
+    set(dep5 --dep5)
     list(APPEND outputs "${third_party_dir}/copyright")
 endif()
 # A package upgraded in between changes the versions named, and maybe the
@@ -71,14 +90,14 @@ endif()
 add_custom_command(
     OUTPUT ${outputs}
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${third_party_dir}"
-    COMMAND "${CMAKE_COMMAND}"
-        "-DMAP=${map}" "-DOUTPUT_DIR=${third_party_dir}" "-DBINARY_DIR=${PROJECT_BINARY_DIR}"
-        "-DPROGRAM=$<TARGET_FILE_NAME:W1_101166>" "-DPROJECT=${PROJECT_NAME}"
-        "-DVERSION=${PROJECT_VERSION}" "-DSYSTEM=${CPACK_SYSTEM_NAME}"
-        "-DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE" "-DLICENSE_ID=${W1_101166_LICENSE}" "-DCOPYRIGHT=${W1_101166_COPYRIGHT_YEARS} ${W1_101166_COPYRIGHT_HOLDER}"
-        "-DCONTACT=${CPACK_PACKAGE_CONTACT}" "-DDEP5=${dep5}" "-DDPKG_QUERY=${W1_101166_DPKG_QUERY}"
-        -P "${CMAKE_CURRENT_LIST_DIR}/third-party-notices.cmake"
-    DEPENDS W1_101166 "${CMAKE_CURRENT_LIST_DIR}/third-party-notices.cmake"
+    COMMAND "${W1_101166_PYTHON}" "${CMAKE_CURRENT_LIST_DIR}/packaging.py" notices
+        --map "${map}" --output-dir "${third_party_dir}" --binary-dir "${PROJECT_BINARY_DIR}"
+        --program "$<TARGET_FILE_NAME:W1_101166>" --project "${PROJECT_NAME}"
+        --version "${PROJECT_VERSION}" --system "${CPACK_SYSTEM_NAME}"
+        --license "${PROJECT_SOURCE_DIR}/LICENSE" --license-id "${W1_101166_LICENSE}"
+        --copyright "${W1_101166_COPYRIGHT_YEARS} ${W1_101166_COPYRIGHT_HOLDER}"
+        --contact "${CPACK_PACKAGE_CONTACT}" --dpkg-query "${W1_101166_DPKG_QUERY}" ${dep5}
+    DEPENDS W1_101166 "${CMAKE_CURRENT_LIST_DIR}/packaging.py"
         "${PROJECT_SOURCE_DIR}/LICENSE" ${dpkg_status}
     COMMENT "Taking the notices of the code linked into W1_101166"
     VERBATIM)
@@ -105,4 +124,6 @@ if(CMAKE_CONFIGURATION_TYPES)
     set(CPACK_W1_101166_PER_CONFIG ON)
 endif()
 set(CPACK_W1_101166_PROGRAM "${PROJECT_NAME}")
+set(CPACK_W1_101166_PYTHON "${W1_101166_PYTHON}")
+set(CPACK_W1_101166_PACKAGING "${CMAKE_CURRENT_LIST_DIR}/packaging.py")
 set(CPACK_W1_101166_LICENSE "${W1_101166_LICENSE}")
