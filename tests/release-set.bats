@@ -421,34 +421,48 @@ releases() {
 	diff -u "$BATS_TEST_TMPDIR/news" "$BATS_TEST_TMPDIR/rpm"
 }
 
-@test "a NEWS.md that the changelogs cannot be made from stops configure, saying why" {
-	local src=$BATS_TEST_TMPDIR/src build=$BATS_TEST_TMPDIR/build news fault expected
+# Each fault of NEWS.md is a row of tests/packaging-text.py's tables; here,
+# what configure makes of one, and of a python3 that cannot run
+# packaging.py.
+@test "a bad NEWS.md stops the configure of a tree that makes packages, in one line, and of no other" {
+	local src=$BATS_TEST_TMPDIR/src build=$BATS_TEST_TMPDIR/build cmake_args line
+	local spy=$BATS_TEST_TMPDIR/python3-spy
 	clone "$src"
-	cmake -S "$src" -B "$build" -DBUILD_TESTING=OFF >/dev/null
-	news=$(cat "$src/NEWS.md")
-	while IFS='|' read -r fault expected; do
-		case $fault in
-		"a heading of another shape") echo "${news// — / - }" ;;
-		"a date that is no date") sed '0,/^## /s/ — [0-9-]*$/ — 2026-02-30/' <<<"$news" ;;
-		"no entry for the version") sed '0,/^## /s/^## [^ ]*/## 0.0.1/' <<<"$news" ;;
-		"an older release first") printf '%s\n\n## 99.0.0 — 1999-01-01\n\n- Later.\n' "$news" ;;
-		"an older release dated later") printf '%s\n\n## 0.0.1 — 2999-01-01\n\n- Older.\n' "$news" ;;
-		"a release that says nothing") printf '%s\n\n## 0.0.1 — 1999-01-01\n' "$news" ;;
-		"prose under a release") printf '%s\n\nSome prose.\n' "$news" ;;
-		esac >"$src/NEWS.md"
-		run cmake -S "$src" -B "$build"
-		if [ "$status" -eq 0 ] || [[ $(tr -s ' \n' ' ' <<<"$output") != *"$expected"* ]]; then
-			echo "$fault: status $status, and not '$expected':" >&2
-			echo "$output" >&2
-			return 1
-		fi
-	done <<-'EOF'
-		a heading of another shape|a release heading is '## VERSION — YYYY-MM-DD'
-		a date that is no date|2026-02-30 is no date
-		no entry for the version|but project() says
-		an older release first|comes after
-		an older release dated later|is dated after
-		a release that says nothing|says nothing of what changed
-		prose under a release|each change is a bullet point
+	sed -i '0,/^## /s/ — [0-9-]*$/ — 2026-02-30/' "$src/NEWS.md"
+	line=$(grep -n -m 1 '^## ' "$src/NEWS.md" | cut -d : -f 1)
+	mapfile -t cmake_args < <(configure_args "$src" "$build" -DBUILD_TESTING=OFF)
+	run cmake "${cmake_args[@]}"
+	[ "$status" -ne 0 ]
+	[ "$(grep -c '^CMake Error' <<<"$output")" -eq 1 ]
+	[ "$(grep -A 2 '^CMake Error' <<<"$output" | tail -n 2)" = \
+		"   NEWS.md:$line: 2026-02-30 is no date"$'\n'"Call Stack (most recent call first):" ]
+	# A glibc tree makes no packages: it runs no Python, and NEWS.md is
+	# none of its business.
+	cat >"$spy" <<-'EOF'
+		#!/bin/sh
+		touch "$0.ran"
+		exit 1
 	EOF
+	chmod +x "$spy"
+	mapfile -t cmake_args < <(configure_args "$src" "$build.glibc" -DBUILD_TESTING=OFF \
+		-DW1_101166_LIBC=glibc "-DPython3_EXECUTABLE=$spy")
+	cmake "${cmake_args[@]}" >/dev/null
+	[ ! -e "$spy.ran" ]
+}
+
+@test "a python3 without python3-debian makes no packages, and configure names the fix in one line" {
+	local src=$BATS_TEST_TMPDIR/src build=$BATS_TEST_TMPDIR/build cmake_args
+	local python=$BATS_TEST_TMPDIR/python3
+	clone "$src"
+	# Debian's python3 without its site packages: a pyenv's or conda's.
+	cat >"$python" <<-'EOF'
+		#!/bin/sh
+		exec /usr/bin/python3 -S "$@"
+	EOF
+	chmod +x "$python"
+	mapfile -t cmake_args < <(configure_args "$src" "$build" -DBUILD_TESTING=OFF "-DPython3_EXECUTABLE=$python")
+	run cmake "${cmake_args[@]}"
+	[ "$status" -eq 0 ]
+	grep -qxF -- "-- Packages: none: $python cannot import debian, with which their notices are read: configure with -DPython3_EXECUTABLE=/usr/bin/python3, or apt-get install python3-debian" <<<"$output"
+	[ ! -e "$build/CPackConfig.cmake" ]
 }

@@ -148,8 +148,10 @@ execute_process(
     RESULT_VARIABLE failed
     ERROR_VARIABLE error
     ERROR_STRIP_TRAILING_WHITESPACE)
+# CMake rewraps a message, but for a line that starts with a blank: so the
+# one line stays whole.
 if(failed)
-    message(FATAL_ERROR "${error}")
+    message(FATAL_ERROR " ${error}")
 endif()
 if(NOT WIN32)
     w1_101166_gzip("${PROJECT_BINARY_DIR}/debian/changelog" "${PROJECT_BINARY_DIR}/debian/changelog.gz")

@@ -24,8 +24,6 @@ import subprocess
 import sys
 import uuid
 
-from debian import copyright as dep5
-
 
 class Fault(Exception):
     """What stops the work: its message is the one line the user sees."""
@@ -276,7 +274,7 @@ def dpkg_query(dpkg, *args):
     return subprocess.run([dpkg, *args], capture_output=True, text=True, check=False)
 
 
-def components_of(linked, dpkg, program):
+def components_of(linked, dpkg, program, doc_dir):
     """The package of each file, and the component of each package."""
     files = {}
     for path in linked:
@@ -314,7 +312,7 @@ def components_of(linked, dpkg, program):
             "id": ident, "component": kind, "package": name, "arch": arch,
             "version": version, "source": source, "source_version": source_version,
             "linked": ", ".join(names), "license": KNOWN[kind]["license"],
-            "copyright": f"/usr/share/doc/{name}/copyright",
+            "copyright": os.path.join(doc_dir, name, "copyright"),
         })
     return components
 
@@ -360,6 +358,9 @@ def terms(component):
             "holders": " " + holders.group(1).replace("\n", "\n "),
             "license": known["debian_license"] + "\n" + field_lines(notices),
         }
+    # python3-debian takes a quarter of a second to load, which the
+    # changelogs and the SBOMs do without.
+    from debian import copyright as dep5  # pylint: disable=import-outside-toplevel
     try:
         parsed = dep5.Copyright(text.splitlines(keepends=True), strict=False)
     except dep5.NotMachineReadableError:
@@ -449,7 +450,7 @@ SBOM_FIELDS = ("id", "component", "package", "arch", "version", "source", "sourc
 
 def notices(args):
     linked = linked_files(args.map, args.binary_dir)
-    components = components_of(linked, args.dpkg_query, args.program)
+    components = components_of(linked, args.dpkg_query, args.program, args.doc_dir)
     for component in components:
         component["terms"] = terms(component)
     write_text(os.path.join(args.output_dir, "THIRD-PARTY-NOTICES"), third_party_notices(components, args))
@@ -577,6 +578,7 @@ def arguments(argv):
                  "license", "license-id", "copyright", "contact", "dpkg-query"):
         step.add_argument("--" + name, required=True)
     step.add_argument("--dep5", action="store_true", help="write the .deb's copyright file too")
+    step.add_argument("--doc-dir", default="/usr/share/doc", help="where each package's copyright file is")
     step.set_defaults(run=notices)
 
     step = steps.add_parser("sbom", help="a CycloneDX SBOM beside each package")

@@ -1,0 +1,649 @@
+#!/usr/bin/python3
+"""cmake/packaging/packaging.py, run as CMake runs it, on small fixtures:
+the changelogs made from NEWS.md, the notices taken from Debian's copyright
+files after a link, and the SBOMs. Each case is a row of a table.
+
+W1_PACKAGING  the program (default: the one beside these tests)
+"""
+
+import json
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+PACKAGING = os.environ.get("W1_PACKAGING") or str(
+    pathlib.Path(__file__).resolve().parent.parent / "cmake" / "packaging" / "packaging.py")
+CONTACT = "W1_101166 developers <dev@w1-101166.invalid>"
+
+
+def run(*args):
+    return subprocess.run([sys.executable, PACKAGING, *args], capture_output=True, text=True,
+                          check=False)
+
+
+class Case(unittest.TestCase):
+    def setUp(self):
+        self.dir = pathlib.Path(tempfile.mkdtemp(prefix="packaging-text."))
+        self.addCleanup(shutil.rmtree, self.dir)
+
+    def write(self, name, text):
+        path = self.dir / name
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_text(text, encoding="utf-8")
+        return path
+
+    def assert_fault(self, result, message):
+        """A fault is one line on standard error, and exit status 1."""
+        self.assertEqual((result.returncode, result.stderr), (1, message + "\n"))
+
+    def assert_ran(self, result):
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+
+
+# NEWS.md -------------------------------------------------------------------
+
+PREAMBLE = "# News\n\nWhat changed; [a note] for readers, 100% theirs.\n\n"
+
+# A long word, and the same wrapped at the width of a line, 78 characters.
+LONG_WORD = "https://example.invalid/" + "a" * 70
+FILLER = "word " * 14
+
+# Name, NEWS.md after the preamble, and the Debian changelog and RPM
+# %changelog made from it.
+GOOD_NEWS = [
+    ("brackets, semicolons, per cent signs and backticks",
+     "## 1.0.0 — 2026-12-14\n\n- Takes `[a; b]` at 100%; and `%{name}` as it is.\n",
+     "w1-101166 (1.0.0) unstable; urgency=medium\n\n"
+     "  * Takes [a; b] at 100%; and %{name} as it is.\n\n"
+     f" -- {CONTACT}  Mon, 14 Dec 2026 00:00:00 +0000\n",
+     f"* Mon Dec 14 2026 {CONTACT} - 1.0.0-1\n"
+     "- Takes [a; b] at 100%%; and %%{name} as it is.\n"),
+    ("a change continued on indented lines, its blanks made one",
+     "## 1.0.0 — 2026-12-14\n\n- One\n  change   continued\n     here.\n- Another.\n",
+     "w1-101166 (1.0.0) unstable; urgency=medium\n\n"
+     "  * One change continued here.\n  * Another.\n\n"
+     f" -- {CONTACT}  Mon, 14 Dec 2026 00:00:00 +0000\n",
+     f"* Mon Dec 14 2026 {CONTACT} - 1.0.0-1\n"
+     "- One change continued here.\n- Another.\n"),
+    ("words wrapped at 78 characters, and a word longer than a line kept whole",
+     f"## 1.0.0 — 2026-12-14\n\n- {FILLER}{LONG_WORD} end.\n- {'x' * 74} {'y' * 76} z\n",
+     "w1-101166 (1.0.0) unstable; urgency=medium\n\n"
+     f"  * {FILLER.rstrip()}\n    {LONG_WORD}\n    end.\n"
+     f"  * {'x' * 74}\n    {'y' * 76}\n    z\n\n"
+     f" -- {CONTACT}  Mon, 14 Dec 2026 00:00:00 +0000\n",
+     f"* Mon Dec 14 2026 {CONTACT} - 1.0.0-1\n"
+     f"- {FILLER.rstrip()}\n  {LONG_WORD}\n  end.\n"
+     f"- {'x' * 74}\n  {'y' * 76}\n  z\n"),
+    ("releases newest first, by version numbers, not by their text",
+     "## 1.0.10 — 2026-12-14\n\n- Newer.\n\n## 1.0.9 — 2024-02-29\n\n- Older.\n",
+     "w1-101166 (1.0.10) unstable; urgency=medium\n\n  * Newer.\n\n"
+     f" -- {CONTACT}  Mon, 14 Dec 2026 00:00:00 +0000\n\n"
+     "w1-101166 (1.0.9) unstable; urgency=medium\n\n  * Older.\n\n"
+     f" -- {CONTACT}  Thu, 29 Feb 2024 00:00:00 +0000\n",
+     f"* Mon Dec 14 2026 {CONTACT} - 1.0.10-1\n- Newer.\n\n"
+     f"* Thu Feb 29 2024 {CONTACT} - 1.0.9-1\n- Older.\n"),
+]
+
+# Name, NEWS.md after the preamble (its first line is line 5), the version
+# project() says, and the one line that stops the work.
+BAD_NEWS = [
+    ("a heading of another shape",
+     "## 1.0.0 - 2026-12-14\n\n- A change.\n", "1.0.0",
+     "NEWS.md:5: a release heading is '## VERSION — YYYY-MM-DD', not '## 1.0.0 - 2026-12-14'"),
+    ("a heading with brackets, shown as it is",
+     "## [1.0.0] — 2026-12-14\n\n- A change.\n", "1.0.0",
+     "NEWS.md:5: a release heading is '## VERSION — YYYY-MM-DD', not '## [1.0.0] — 2026-12-14'"),
+    ("a date that is no date",
+     "## 1.0.0 — 2026-02-30\n\n- A change.\n", "1.0.0",
+     "NEWS.md:5: 2026-02-30 is no date"),
+    ("a 29 February outside a leap year",
+     "## 1.0.0 — 2025-02-29\n\n- A change.\n", "1.0.0",
+     "NEWS.md:5: 2025-02-29 is no date"),
+    ("a thirteenth month",
+     "## 1.0.0 — 2026-13-01\n\n- A change.\n", "1.0.0",
+     "NEWS.md:5: 2026-13-01 is no date"),
+    ("no entry for the version",
+     "## 0.0.1 — 2026-12-14\n\n- A change.\n", "1.0.0",
+     "NEWS.md:5: the newest release is 0.0.1, but project() says 1.0.0: "
+     "write what 1.0.0 changes for users at the top of NEWS.md"),
+    ("an older release first",
+     "## 1.0.0 — 2026-12-14\n\n- A change.\n\n## 99.0.0 — 1999-01-01\n\n- Later.\n", "1.0.0",
+     "NEWS.md:9: 99.0.0 comes after 1.0.0, but the newest release comes first"),
+    ("a version that does not go down",
+     "## 1.0.0 — 2026-12-14\n\n- A change.\n\n## 1.0 — 2026-12-13\n\n- The same.\n", "1.0.0",
+     "NEWS.md:9: 1.0 comes after 1.0.0, but the newest release comes first"),
+    ("a version that goes up by its numbers, not by its text",
+     "## 1.0.9 — 2026-12-14\n\n- A change.\n\n## 1.0.10 — 2026-12-13\n\n- Newer.\n", "1.0.9",
+     "NEWS.md:9: 1.0.10 comes after 1.0.9, but the newest release comes first"),
+    ("an older release dated later",
+     "## 1.0.0 — 2026-12-14\n\n- A change.\n\n## 0.0.1 — 2999-01-01\n\n- Older.\n", "1.0.0",
+     "NEWS.md:9: 0.0.1 is dated after 1.0.0, which is newer"),
+    ("a release that says nothing, last",
+     "## 1.0.0 — 2026-12-14\n\n- A change.\n\n## 0.0.1 — 1999-01-01\n", "1.0.0",
+     "NEWS.md:9: 0.0.1 says nothing of what changed"),
+    ("a release that says nothing, before another",
+     "## 1.0.0 — 2026-12-14\n\n## 0.0.1 — 1999-01-01\n\n- Older.\n", "1.0.0",
+     "NEWS.md:5: 1.0.0 says nothing of what changed"),
+    ("prose under a release",
+     "## 1.0.0 — 2026-12-14\n\n- A change.\n\nSome prose; with [brackets] and 100%.\n", "1.0.0",
+     "NEWS.md:9: under a release, each change is a bullet point ('- ...') continued on lines "
+     "indented by two blanks, not 'Some prose; with [brackets] and 100%.'"),
+    ("an indented line after a blank one",
+     "## 1.0.0 — 2026-12-14\n\n- A change.\n\n  Not of it.\n", "1.0.0",
+     "NEWS.md:9: under a release, each change is a bullet point ('- ...') continued on lines "
+     "indented by two blanks, not '  Not of it.'"),
+    ("a bullet point of another kind",
+     "## 1.0.0 — 2026-12-14\n\n* A change.\n", "1.0.0",
+     "NEWS.md:7: under a release, each change is a bullet point ('- ...') continued on lines "
+     "indented by two blanks, not '* A change.'"),
+]
+
+
+class News(Case):
+    def changelogs(self, news, version):
+        path = self.write("NEWS.md", PREAMBLE + news)
+        result = run("news", str(path), "--version", version, "--contact", CONTACT,
+                     "--debian", str(self.dir / "changelog"), "--package", "w1-101166",
+                     "--rpm", str(self.dir / "rpm-changelog"), "--rpm-release", "1")
+        return result
+
+    def test_changelogs_made_from_news(self):
+        for name, news, debian, rpm in GOOD_NEWS:
+            with self.subTest(name):
+                version = news.split(" ", 2)[1]
+                self.assert_ran(self.changelogs(news, version))
+                self.assertEqual((self.dir / "changelog").read_text(encoding="utf-8"), debian)
+                self.assertEqual((self.dir / "rpm-changelog").read_text(encoding="utf-8"), rpm)
+
+    def test_news_that_no_changelog_can_be_made_from(self):
+        for name, news, version, message in BAD_NEWS:
+            with self.subTest(name):
+                result = self.changelogs(news, version)
+                self.assert_fault(result, message)
+                self.assertFalse((self.dir / "changelog").exists())
+                self.assertFalse((self.dir / "rpm-changelog").exists())
+
+    def test_news_with_no_release(self):
+        self.assert_fault(self.changelogs("", "1.0.0"),
+                          "NEWS.md has no release in it; the changelogs are made from it")
+
+    def test_news_checked_alone(self):
+        # The Windows tree makes no changelog, and checks NEWS.md all the same.
+        path = self.write("NEWS.md", PREAMBLE + BAD_NEWS[2][1])
+        self.assert_fault(run("news", str(path), "--version", "1.0.0"), BAD_NEWS[2][3])
+        path.write_text(PREAMBLE + GOOD_NEWS[0][1], encoding="utf-8")
+        self.assert_ran(run("news", str(path), "--version", "1.0.0"))
+        self.assertEqual(sorted(os.listdir(self.dir)), ["NEWS.md"])
+
+
+# The notices ---------------------------------------------------------------
+
+# A machine-readable copyright file whose licence text is a paragraph of
+# its own, with the characters that CMake's lists once had to hide.
+MUSL_COPYRIGHT = """\
+Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: musl
+
+Files: *
+Copyright: 2005-2020 Rich Felker; and [others]
+           2005-2020 Many other contributors
+License: MIT
+
+Files: debian/*
+Copyright: 2013 A Packager
+License: MIT
+
+License: MIT
+ Permission is hereby granted;
+ .
+ THE SOFTWARE IS PROVIDED "AS IS" [sic].
+"""
+
+# A machine-readable one with the licence text in the paragraph of Files: *.
+MINGW_COPYRIGHT = """\
+Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: mingw-w64
+
+Files: *
+Copyright: 2009-2016 the mingw-w64 project
+License: ZPL-2.1
+ Redistribution and use are permitted;
+ .
+    1. Keep this notice.
+
+Files: mingw-w64-crt/gdtoa/*
+Copyright: 1998 Lucent Technologies
+License: Lucent
+ Permission to use is granted.
+"""
+
+# GCC's, which is free-form: the notices are two passages of it.
+GCC_COPYRIGHT = """\
+This is the Debian GNU/Linux prepackaged version of the GNU compiler
+collection.
+
+GCC is Copyright (C) 1986-2022 Free Software Foundation, Inc.
+  with [brackets]; and semicolons
+
+GCC is licensed under the GPL.
+ - libvtv
+Not a passage of it.
+
+GCC RUNTIME LIBRARY EXCEPTION
+
+Version 3.1
+
+   This is the exception; requirements of the license of GCC.
+Nor this.
+"""
+
+OUR_LICENSE = """\
+MIT License
+
+Copyright (c) 2026 the W1_101166 developers
+
+Permission is granted; [free].
+
+THE SOFTWARE IS PROVIDED "AS IS".
+"""
+
+# GNU ld's map: members taken from an archive, one named twice and one on
+# the line of what it satisfies, then what was loaded: our objects, an
+# archive nothing was taken from, a path through .., a file loaded twice.
+MAP = """\
+Archive member included to satisfy reference by file (symbol)
+
+/fx/musl/libc.a(printf.o)
+                              CMakeFiles/x.o (printf)
+/fx/musl/libc.a(write.o)      /fx/musl/libc.a(printf.o) (write)
+/fx/musl/libc.a(printf.o)
+                              CMakeFiles/x.o (puts)
+
+Discarded input sections
+
+LOAD /fx/musl/rcrt1.o
+LOAD /fx/gcc/crtbeginS.o
+LOAD CMakeFiles/x.o
+LOAD /fx/build/extra.o
+LOAD /fx/musl/libc.a
+LOAD /fx/gcc/libgcc.a
+LOAD /fx/gcc/../musl/crtn.o
+LOAD /fx/musl/libc.a
+LOAD linker stubs
+"""
+
+MINGW_MAP = """\
+Archive member included to satisfy reference by file (symbol)
+
+/fx/mingw/libmingwex.a(mingw_pformat.o)
+                              CMakeFiles/x.o (__mingw_printf)
+/fx/gcc/libgcc.a(_chkstk.o)   CMakeFiles/x.o (___chkstk_ms)
+
+LOAD /fx/mingw/crt2.o
+LOAD /fx/win32/crtbegin.o
+LOAD /fx/mingw/libmingwex.a
+LOAD /fx/gcc/libgcc.a
+LOAD dll stuff
+"""
+
+# What the stand-in for dpkg-query knows: the owner of each file, and each
+# package's fields.
+OWNERS = {
+    "/fx/musl/rcrt1.o": "musl-dev:amd64",
+    "/fx/musl/libc.a": "musl-dev:amd64",
+    "/fx/musl/crtn.o": "musl-dev:amd64",
+    "/fx/gcc/crtbeginS.o": "libgcc-12-dev:amd64",
+    "/fx/gcc/libgcc.a": "libgcc-12-dev:amd64",
+    "/fx/mingw/crt2.o": "mingw-w64-x86-64-dev",
+    "/fx/mingw/libmingwex.a": "mingw-w64-x86-64-dev",
+    "/fx/win32/crtbegin.o": "gcc-mingw-w64-x86-64-win32",
+}
+PACKAGES = {
+    "musl-dev": ["amd64", "1.2.3-1", "musl", "1.2.3-1"],
+    "libgcc-12-dev": ["amd64", "12.2.0-14+deb12u1", "gcc-12", "12.2.0-14+deb12u1"],
+    "mingw-w64-x86-64-dev": ["all", "10.0.0-3", "mingw-w64", "10.0.0-3"],
+    "gcc-mingw-w64-x86-64-win32": ["amd64", "12.2.0-14+deb12u3+25.2", "gcc-mingw-w64", "25.2"],
+    "zlib1g-dev": ["amd64", "1:1.2.13.dfsg-1", "zlib", "1:1.2.13.dfsg-1"],
+}
+
+# dpkg-query --search names diversions before the owner.
+FAKE_DPKG_QUERY = """\
+import json, pathlib, sys
+table = json.loads((pathlib.Path(sys.argv[0]).parent / "dpkg.json").read_text())
+if sys.argv[1] == "--search":
+    owner = table["owners"].get(sys.argv[2])
+    if owner is None:
+        sys.exit("dpkg-query: no path found matching pattern " + sys.argv[2])
+    print("diversion by dash from: " + sys.argv[2])
+    print(owner + ": " + sys.argv[2])
+else:
+    name = sys.argv[3].split(":")[0]
+    sys.stdout.write("\\n".join([name] + table["packages"][name]))
+"""
+
+
+class Notices(Case):
+    def setUp(self):
+        super().setUp()
+        self.doc = self.dir / "doc"
+        self.copyrights = {"musl-dev": MUSL_COPYRIGHT, "libgcc-12-dev": GCC_COPYRIGHT,
+                           "mingw-w64-x86-64-dev": MINGW_COPYRIGHT,
+                           "gcc-mingw-w64-x86-64-win32": GCC_COPYRIGHT,
+                           "zlib1g-dev": MUSL_COPYRIGHT}
+        self.owners = dict(OWNERS)
+        self.map = MAP
+
+    def notices(self, dep5=True):
+        for package, text in self.copyrights.items():
+            if text is not None:
+                self.write(f"doc/{package}/copyright", text)
+        self.write("dpkg.json", json.dumps({"owners": self.owners, "packages": PACKAGES}))
+        dpkg_query = self.write("dpkg-query", f"#!{sys.executable}\n" + FAKE_DPKG_QUERY)
+        dpkg_query.chmod(0o755)
+        (self.dir / "out").mkdir(exist_ok=True)
+        return run("notices", "--map", str(self.write("W1_101166.map", self.map)),
+                   "--output-dir", str(self.dir / "out"), "--binary-dir", "/fx/build",
+                   "--program", "W1_101166", "--project", "W1_101166", "--version", "1.0.0",
+                   "--system", "linux-x86_64", "--license", str(self.write("LICENSE", OUR_LICENSE)),
+                   "--license-id", "MIT", "--copyright", "2026 the W1_101166 developers",
+                   "--contact", CONTACT, "--dpkg-query", str(dpkg_query), "--doc-dir", str(self.doc),
+                   *(["--dep5"] if dep5 else []))
+
+    def output(self, name):
+        return (self.dir / "out" / name).read_text(encoding="utf-8")
+
+    def test_notices_of_both_kinds_of_copyright_file(self):
+        self.assert_ran(self.notices())
+        rule = "-" * 72
+        gcc_notices = (
+            "GCC is Copyright (C) 1986-2022 Free Software Foundation, Inc.\n"
+            "  with [brackets]; and semicolons\n\nGCC is licensed under the GPL.\n - libvtv\n"
+            "\n"
+            "GCC RUNTIME LIBRARY EXCEPTION\n\nVersion 3.1\n\n"
+            "   This is the exception; requirements of the license of GCC.\n")
+        self.assertEqual(self.output("THIRD-PARTY-NOTICES"), f"""\
+Third-party notices of W1_101166 1.0.0 (linux-x86_64)
+
+W1_101166 is linked statically. Besides the code of the W1_101166
+developers, under the licence in LICENSE, it holds code of the 2
+components below, each under its own terms, linked in from the Debian
+package named. The notices of each follow, taken from that package's
+copyright file.
+
+{rule}
+Component: musl 1.2.3-1
+Licence:   MIT
+Package:   musl-dev 1.2.3-1 (amd64), of Debian's source package musl 1.2.3-1
+Linked:    rcrt1.o, libc.a (2 members), crtn.o
+Notices:   {self.doc}/musl-dev/copyright, in full
+{rule}
+
+{MUSL_COPYRIGHT}
+{rule}
+Component: libgcc 12.2.0-14+deb12u1
+Licence:   GPL-3.0-or-later WITH GCC-exception-3.1
+Package:   libgcc-12-dev 12.2.0-14+deb12u1 (amd64), of Debian's source package gcc-12 12.2.0-14+deb12u1
+Linked:    crtbeginS.o
+Notices:   the passages of {self.doc}/libgcc-12-dev/copyright that give the terms of libgcc
+{rule}
+
+{gcc_notices}""")
+        self.assertEqual(self.output("copyright"), f"""\
+Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: W1_101166
+Upstream-Contact: {CONTACT}
+Comment: usr/bin/W1_101166 is linked statically: besides our code it holds
+ code of these components, each with a paragraph of its own below: musl, libgcc.
+
+Files: *
+Copyright: 2026 the W1_101166 developers
+License: MIT
+
+Files: musl/*
+Copyright: 2005-2020 Rich Felker; and [others]
+           2005-2020 Many other contributors
+License: MIT
+ Permission is hereby granted;
+ .
+ THE SOFTWARE IS PROVIDED "AS IS" [sic].
+Comment: musl 1.2.3-1 (Debian's package musl-dev, amd64):
+ usr/bin/W1_101166 links rcrt1.o, libc.a (2 members), crtn.o. Its notices are
+ {self.doc}/musl-dev/copyright, in full:
+ .
+ Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+ Upstream-Name: musl
+ .
+ Files: *
+ Copyright: 2005-2020 Rich Felker; and [others]
+            2005-2020 Many other contributors
+ License: MIT
+ .
+ Files: debian/*
+ Copyright: 2013 A Packager
+ License: MIT
+ .
+ License: MIT
+  Permission is hereby granted;
+  .
+  THE SOFTWARE IS PROVIDED "AS IS" [sic].
+
+Files: libgcc/*
+Copyright: 1986-2022 Free Software Foundation, Inc.
+   with [brackets]; and semicolons
+License: GPL-3+ with GCC-exception-3.1 exception
+ GCC is Copyright (C) 1986-2022 Free Software Foundation, Inc.
+   with [brackets]; and semicolons
+ .
+ GCC is licensed under the GPL.
+  - libvtv
+ .
+ GCC RUNTIME LIBRARY EXCEPTION
+ .
+ Version 3.1
+ .
+    This is the exception; requirements of the license of GCC.
+Comment: libgcc 12.2.0-14+deb12u1 (Debian's package libgcc-12-dev, amd64):
+ usr/bin/W1_101166 links crtbeginS.o. Its notices are
+ the passages of {self.doc}/libgcc-12-dev/copyright that give the terms of libgcc:
+ .
+ GCC is Copyright (C) 1986-2022 Free Software Foundation, Inc.
+   with [brackets]; and semicolons
+ .
+ GCC is licensed under the GPL.
+  - libvtv
+ .
+ GCC RUNTIME LIBRARY EXCEPTION
+ .
+ Version 3.1
+ .
+    This is the exception; requirements of the license of GCC.
+
+License: MIT
+ Permission is granted; [free].
+ .
+ THE SOFTWARE IS PROVIDED "AS IS".
+""")
+        self.assertEqual(json.loads(self.output("components.json")), [
+            {"id": "musl", "component": "musl", "package": "musl-dev", "arch": "amd64",
+             "version": "1.2.3-1", "source": "musl", "source_version": "1.2.3-1",
+             "linked": "rcrt1.o, libc.a (2 members), crtn.o", "license": "MIT"},
+            {"id": "libgcc", "component": "libgcc", "package": "libgcc-12-dev", "arch": "amd64",
+             "version": "12.2.0-14+deb12u1", "source": "gcc-12",
+             "source_version": "12.2.0-14+deb12u1", "linked": "crtbeginS.o",
+             "license": "GPL-3.0-or-later WITH GCC-exception-3.1"},
+        ])
+
+    def test_one_component_from_two_packages_and_a_licence_in_files_star(self):
+        self.map = MINGW_MAP
+        self.assert_ran(self.notices(dep5=False))
+        self.assertFalse((self.dir / "out" / "copyright").exists())
+        named = [(c["id"], c["package"], c["linked"]) for c in json.loads(self.output("components.json"))]
+        self.assertEqual(named, [
+            ("mingw-w64", "mingw-w64-x86-64-dev", "crt2.o, libmingwex.a (1 members)"),
+            ("libgcc", "gcc-mingw-w64-x86-64-win32", "crtbegin.o"),
+            ("libgcc-libgcc-12-dev", "libgcc-12-dev", "libgcc.a (1 members)"),
+        ])
+        self.assert_ran(self.notices())
+        self.assertIn(
+            "\nFiles: mingw-w64/*\nCopyright: 2009-2016 the mingw-w64 project\nLicense: ZPL-2.1\n"
+            " Redistribution and use are permitted;\n .\n    1. Keep this notice.\n"
+            "Comment: mingw-w64 10.0.0-3 (Debian's package mingw-w64-x86-64-dev, all):\n",
+            self.output("copyright"))
+        self.assertIn("\nFiles: libgcc-libgcc-12-dev/*\n", self.output("copyright"))
+        self.assertIn(f"\nNotices:   {self.doc}/mingw-w64-x86-64-dev/copyright, in full\n{'-' * 72}\n\n"
+                      + MINGW_COPYRIGHT, self.output("THIRD-PARTY-NOTICES"))
+
+    def test_what_stops_the_notices(self):
+        doc = self.doc
+        cases = [
+            ("a copyright file of neither kind", {"musl-dev": GCC_COPYRIGHT}, {}, MAP,
+             f"{doc}/musl-dev/copyright is not in Debian's machine-readable format, so the notices "
+             f"of musl need excerpts in {PACKAGING}"),
+            ("no paragraph for every file", {"musl-dev": MUSL_COPYRIGHT.replace("Files: *\n", "Files: src/*\n")},
+             {}, MAP, f"{doc}/musl-dev/copyright has no paragraph for Files: *"),
+            ("no text for the licence", {"musl-dev": MUSL_COPYRIGHT.split("\nLicense: MIT\n Perm")[0] + "\n"},
+             {}, MAP, f"{doc}/musl-dev/copyright has no text for License: MIT"),
+            ("a passage of GCC's gone", {"libgcc-12-dev": GCC_COPYRIGHT.replace("license of GCC.", "GCC")},
+             {}, MAP, f"{doc}/libgcc-12-dev/copyright has no passage from \"GCC RUNTIME LIBRARY EXCEPTION\" "
+             "to \"requirements of the license of GCC.\", where the terms of libgcc were"),
+            ("no copyright file", {"musl-dev": None}, {}, MAP,
+             f"musl-dev has no copyright file {doc}/musl-dev/copyright to take the notices of musl from"),
+            ("a file no package owns", {}, {"/fx/musl/crtn.o": None}, MAP,
+             "/fx/musl/crtn.o is linked into W1_101166, but no Debian package owns it, "
+             "so there is no copyright file to take its notices from"),
+            ("a package nothing is known of", {}, {"/fx/musl/crtn.o": "zlib1g-dev:amd64"}, MAP,
+             "zlib1g-dev:amd64 supplies /fx/musl/crtn.o, which is linked into W1_101166, "
+             f"but nothing is known of its terms: describe it in {PACKAGING}"),
+            ("a map of another linker", {}, {}, "Memory map of something else\n",
+             f"{self.dir}/W1_101166.map names no file loaded: it is not a map by GNU ld, "
+             "the one linker whose map this reads"),
+        ]
+        for name, copyrights, owners, linker_map, message in cases:
+            with self.subTest(name):
+                shutil.rmtree(self.doc, ignore_errors=True)
+                self.copyrights = {"musl-dev": MUSL_COPYRIGHT, "libgcc-12-dev": GCC_COPYRIGHT, **copyrights}
+                self.owners = {path: owner for path, owner in {**OWNERS, **owners}.items() if owner}
+                self.map = linker_map
+                self.assert_fault(self.notices(), message)
+
+
+# The SBOM ------------------------------------------------------------------
+
+# Strings that JSON must escape, or carry as they are, and each as the
+# SBOM has it.
+STRINGS = [
+    ("a quote and a backslash", 'say "hi" \\ there', r'say \"hi\" \\ there'),
+    ("a line feed and a tab", "two\nlines\tand a tab", r"two\nlines\tand a tab"),
+    ("control characters", "start\x01\x08\x0c\r\x1f\x7fend", "start\\u0001\\b\\f\\r\\u001f\x7fend"),
+    ("letters beyond ASCII, in UTF-8", "é, ñ, → and 𝄞", "é, ñ, → and 𝄞"),
+]
+
+COMPONENTS = [
+    {"id": "musl", "component": "musl", "package": "musl-dev", "arch": "amd64",
+     "version": "1.2.3-1", "source": "musl", "source_version": "1.2.3-1",
+     "linked": "rcrt1.o, libc.a (53 members)", "license": "MIT"},
+    {"id": "libgcc", "component": "libgcc", "package": "lib+gcc", "arch": "i386",
+     "version": "1:12.2.0+b1%", "source": "gcc-12", "source_version": "12",
+     "linked": "crtbeginS.o", "license": "GPL-3.0-or-later WITH GCC-exception-3.1"},
+    {"id": "lucent", "component": "lucent", "package": "x", "arch": "all",
+     "version": "1", "source": "x", "source_version": "1",
+     "linked": "x.o", "license": "LicenseRef-Lucent"},
+]
+
+
+class Sbom(Case):
+    def sbom(self, components, description, *packages):
+        self.write("components.json", json.dumps(components))
+        (self.dir / "out").mkdir(exist_ok=True)
+        return run("sbom", "--components", str(self.dir / "components.json"),
+                   "--output-dir", str(self.dir / "out"), "--program", "W1_101166",
+                   "--version", "1.0.0", "--description", description,
+                   "--vendor", "W1_101166 developers", "--license-id", "MIT",
+                   "--epoch", "1797290471", *map(str, packages))
+
+    def test_sbom(self):
+        package = self.write("p.deb", "abc")
+        self.assert_ran(self.sbom(COMPONENTS, "a description", package))
+        raw = (self.dir / "out" / "p.deb.cdx.json").read_text(encoding="utf-8")
+        musl = "pkg:deb/debian/musl-dev@1.2.3-1?arch=amd64"
+        gcc = "pkg:deb/debian/lib%2Bgcc@1%3A12.2.0%2Bb1%25?arch=i386"
+        lucent = "pkg:deb/debian/x@1?arch=all"
+
+        def component(name, ref, version, licenses, properties):
+            return {"type": "library", "bom-ref": ref, "supplier": {"name": "Debian"},
+                    "name": name, "version": version, "licenses": licenses, "purl": ref,
+                    "properties": [{"name": f"W1_101166:{key}", "value": value}
+                                   for key, value in properties]}
+        self.assertEqual(json.loads(raw), {
+            "$schema": "http://cyclonedx.org/schema/bom-1.5.schema.json",
+            "bomFormat": "CycloneDX",
+            "specVersion": "1.5",
+            # The serial number that CMake's string(UUID) made of the same
+            # hash, sha256:ba7816bf… of "abc".
+            "serialNumber": "urn:uuid:743510fb-9956-5bc9-b77b-99411590ab58",
+            "version": 1,
+            "metadata": {
+                "timestamp": "2026-12-14T23:21:11Z",
+                "component": {
+                    "type": "application", "bom-ref": "W1_101166",
+                    "supplier": {"name": "W1_101166 developers"},
+                    "name": "W1_101166", "version": "1.0.0", "description": "a description",
+                    "licenses": [{"license": {"id": "MIT"}}],
+                    "hashes": [{"alg": "SHA-256", "content":
+                                "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"}],
+                    "properties": [{"name": "W1_101166:package", "value": "p.deb"}],
+                },
+            },
+            "components": [
+                component("musl", musl, "1.2.3-1", [{"license": {"id": "MIT"}}],
+                          [("debian-package", "musl-dev"), ("debian-source", "musl 1.2.3-1"),
+                           ("linked", "rcrt1.o, libc.a (53 members)")]),
+                component("libgcc", gcc, "1:12.2.0+b1%",
+                          [{"expression": "GPL-3.0-or-later WITH GCC-exception-3.1"}],
+                          [("debian-package", "lib+gcc"), ("debian-source", "gcc-12 12"),
+                           ("linked", "crtbeginS.o")]),
+                component("lucent", lucent, "1", [{"expression": "LicenseRef-Lucent"}],
+                          [("debian-package", "x"), ("debian-source", "x 1"), ("linked", "x.o")]),
+            ],
+            "dependencies": [
+                {"ref": "W1_101166", "dependsOn": [musl, gcc, lucent]},
+                {"ref": musl, "dependsOn": []},
+                {"ref": gcc, "dependsOn": []},
+                {"ref": lucent, "dependsOn": []},
+            ],
+        })
+        # Laid out as jq lays it out, as tools/release rewrites a signed
+        # package's SBOM.
+        jq = shutil.which("jq")
+        if jq:
+            laid_out = subprocess.run([jq, "."], input=raw, capture_output=True, text=True, check=True)
+            self.assertEqual(laid_out.stdout, raw)
+
+    def test_sbom_strings(self):
+        package = self.write("p.zip", "abc")
+        for name, text, written in STRINGS:
+            with self.subTest(name):
+                components = [dict(COMPONENTS[0], linked=text)]
+                self.assert_ran(self.sbom(components, text, package))
+                data = (self.dir / "out" / "p.zip.cdx.json").read_bytes()
+                bom = json.loads(data)
+                self.assertEqual(bom["metadata"]["component"]["description"], text)
+                self.assertEqual(bom["components"][0]["properties"][2]["value"], text)
+                self.assertIn(f'"description": "{written}",\n'.encode("utf-8"), data)
+                self.assertIn(f'"value": "{written}"\n'.encode("utf-8"), data)
+                self.assertNotRegex(data, rb"[\x00-\x09\x0b-\x1f]")
+
+    def test_an_sbom_for_each_package(self):
+        first, second = self.write("a.deb", "abc"), self.write("b.rpm", "abd")
+        self.assert_ran(self.sbom(COMPONENTS, "d", first, second))
+        serials = {json.loads((self.dir / "out" / f"{name}.cdx.json").read_text())["serialNumber"]
+                   for name in ("a.deb", "b.rpm")}
+        self.assertEqual(len(serials), 2)
+
+
+if __name__ == "__main__":
+    unittest.main()
