@@ -70,14 +70,25 @@ GOOD_NEWS = [
      f"* Mon Dec 14 2026 {CONTACT} - 1.0.0-1\n"
      "- One change continued here.\n- Another.\n"),
     ("words wrapped at 78 characters, and a word longer than a line kept whole",
-     f"## 1.0.0 — 2026-12-14\n\n- {FILLER}{LONG_WORD} end.\n- {'x' * 74} {'y' * 76} z\n",
+     f"## 1.0.0 — 2026-12-14\n\n- {FILLER}{LONG_WORD} end.\n- {'x' * 74} {'y' * 76} z\n- see {LONG_WORD}\n",
      "w1-101166 (1.0.0) unstable; urgency=medium\n\n"
      f"  * {FILLER.rstrip()}\n    {LONG_WORD}\n    end.\n"
-     f"  * {'x' * 74}\n    {'y' * 76}\n    z\n\n"
+     f"  * {'x' * 74}\n    {'y' * 76}\n    z\n"
+     f"  * see\n    {LONG_WORD}\n\n"
      f" -- {CONTACT}  Mon, 14 Dec 2026 00:00:00 +0000\n",
      f"* Mon Dec 14 2026 {CONTACT} - 1.0.0-1\n"
      f"- {FILLER.rstrip()}\n  {LONG_WORD}\n  end.\n"
-     f"- {'x' * 74}\n  {'y' * 76}\n  z\n"),
+     f"- {'x' * 74}\n  {'y' * 76}\n  z\n"
+     f"- see\n  {LONG_WORD}\n"),
+    # Lines of 74, 75 and 77 characters after the bullet point: 78 in all
+    # is the most either changelog takes.
+    ("a line of 78 characters and no more",
+     f"## 1.0.0 — 2026-12-14\n\n- {'a' * 69} bbbb\n- {'c' * 70} dddd\n- {'e' * 72} ffff\n",
+     "w1-101166 (1.0.0) unstable; urgency=medium\n\n"
+     f"  * {'a' * 69} bbbb\n  * {'c' * 70}\n    dddd\n  * {'e' * 72}\n    ffff\n\n"
+     f" -- {CONTACT}  Mon, 14 Dec 2026 00:00:00 +0000\n",
+     f"* Mon Dec 14 2026 {CONTACT} - 1.0.0-1\n"
+     f"- {'a' * 69} bbbb\n- {'c' * 70} dddd\n- {'e' * 72}\n  ffff\n"),
     ("releases newest first, by version numbers, not by their text",
      "## 1.0.10 — 2026-12-14\n\n- Newer.\n\n## 1.0.9 — 2024-02-29\n\n- Older.\n",
      "w1-101166 (1.0.10) unstable; urgency=medium\n\n  * Newer.\n\n"
