@@ -139,12 +139,12 @@ set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_D
     "${news}" "${CMAKE_CURRENT_LIST_DIR}/packaging.py")
 set(changelogs "")
 if(NOT WIN32)
-    set(changelogs --debian "${PROJECT_BINARY_DIR}/debian/changelog" --package "${CPACK_PACKAGE_NAME}"
-        --rpm "${CPACK_RPM_CHANGELOG_FILE}" --rpm-release "${CPACK_RPM_PACKAGE_RELEASE}")
+    set(changelogs "--debian=${PROJECT_BINARY_DIR}/debian/changelog" "--package=${CPACK_PACKAGE_NAME}"
+        "--rpm=${CPACK_RPM_CHANGELOG_FILE}" "--rpm-release=${CPACK_RPM_PACKAGE_RELEASE}")
 endif()
 execute_process(
     COMMAND "${W1_101166_PYTHON}" "${CMAKE_CURRENT_LIST_DIR}/packaging.py" news "${news}"
-        --version "${PROJECT_VERSION}" --contact "${CPACK_PACKAGE_CONTACT}" ${changelogs}
+        "--version=${PROJECT_VERSION}" "--contact=${CPACK_PACKAGE_CONTACT}" ${changelogs}
     RESULT_VARIABLE failed
     ERROR_VARIABLE error
     ERROR_STRIP_TRAILING_WHITESPACE)

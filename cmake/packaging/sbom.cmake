@@ -19,9 +19,9 @@ endif()
 # sets SOURCE_DATE_EPOCH.
 execute_process(
     COMMAND "${CPACK_W1_101166_PYTHON}" "${CPACK_W1_101166_PACKAGING}" sbom
-        --components "${components_dir}/components.json" --output-dir "${output_dir}"
-        --program "${CPACK_W1_101166_PROGRAM}" --version "${CPACK_PACKAGE_VERSION}"
-        --description "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}" --vendor "${CPACK_PACKAGE_VENDOR}"
-        --license-id "${CPACK_W1_101166_LICENSE}" --epoch "$ENV{SOURCE_DATE_EPOCH}"
-        ${CPACK_PACKAGE_FILES}
+        "--components=${components_dir}/components.json" "--output-dir=${output_dir}"
+        "--program=${CPACK_W1_101166_PROGRAM}" "--version=${CPACK_PACKAGE_VERSION}"
+        "--description=${CPACK_PACKAGE_DESCRIPTION_SUMMARY}" "--vendor=${CPACK_PACKAGE_VENDOR}"
+        "--license-id=${CPACK_W1_101166_LICENSE}" "--epoch=$ENV{SOURCE_DATE_EPOCH}"
+        -- ${CPACK_PACKAGE_FILES}
     COMMAND_ERROR_IS_FATAL ANY)

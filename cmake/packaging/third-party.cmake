@@ -44,8 +44,11 @@ elseif(W1_101166_MAKES_PACKAGES AND W1_101166_LIBC STREQUAL "musl" AND NOT W1_10
     endif()
 endif()
 if(W1_101166_MAKES_PACKAGES)
-    # A pyenv or conda python3 first on the PATH is found first, and has
-    # no python3-debian.
+    # Debian's python3 before any other: a pyenv or conda python3 first on
+    # the PATH would be found first, and has no python3-debian.
+    if(NOT DEFINED Python3_ROOT_DIR AND NOT DEFINED ENV{Python3_ROOT_DIR})
+        set(Python3_ROOT_DIR /usr)
+    endif()
     find_package(Python3 COMPONENTS Interpreter)
     if(NOT Python3_Interpreter_FOUND)
         set(W1_101166_MAKES_PACKAGES FALSE)
@@ -91,12 +94,12 @@ add_custom_command(
     OUTPUT ${outputs}
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${third_party_dir}"
     COMMAND "${W1_101166_PYTHON}" "${CMAKE_CURRENT_LIST_DIR}/packaging.py" notices
-        --map "${map}" --output-dir "${third_party_dir}" --binary-dir "${PROJECT_BINARY_DIR}"
-        --program "$<TARGET_FILE_NAME:W1_101166>" --project "${PROJECT_NAME}"
-        --version "${PROJECT_VERSION}" --system "${CPACK_SYSTEM_NAME}"
-        --license "${PROJECT_SOURCE_DIR}/LICENSE" --license-id "${W1_101166_LICENSE}"
-        --copyright "${W1_101166_COPYRIGHT_YEARS} ${W1_101166_COPYRIGHT_HOLDER}"
-        --contact "${CPACK_PACKAGE_CONTACT}" --dpkg-query "${W1_101166_DPKG_QUERY}" ${dep5}
+        "--map=${map}" "--output-dir=${third_party_dir}" "--binary-dir=${PROJECT_BINARY_DIR}"
+        "--program=$<TARGET_FILE_NAME:W1_101166>" "--project=${PROJECT_NAME}"
+        "--version=${PROJECT_VERSION}" "--system=${CPACK_SYSTEM_NAME}"
+        "--license=${PROJECT_SOURCE_DIR}/LICENSE" "--license-id=${W1_101166_LICENSE}"
+        "--copyright=${W1_101166_COPYRIGHT_YEARS} ${W1_101166_COPYRIGHT_HOLDER}"
+        "--contact=${CPACK_PACKAGE_CONTACT}" "--dpkg-query=${W1_101166_DPKG_QUERY}" ${dep5}
     DEPENDS W1_101166 "${CMAKE_CURRENT_LIST_DIR}/packaging.py"
         "${PROJECT_SOURCE_DIR}/LICENSE" ${dpkg_status}
     COMMENT "Taking the notices of the code linked into W1_101166"
