@@ -1,43 +1,86 @@
 # After cpack has packed: what in the packages still depends on who packed
-# them. cpack's archives record the packer's uid, gid and names, and the
-# .deb's ar archive takes the modes of its members (debian-binary,
-# control.tar.gz, data.tar.gz), which cpack made under the umask. So the
-# .tar.gz and the .zip are packed again, sorted, owned by 0/0 and unnamed,
-# and the .deb's member modes are set to 0644. The checksums are made after
-# this.
+# them. The .deb's ar archive takes its members' modes from the umask, and
+# cpack's .zip records the packer's uid and gid and the order the files
+# were found in: Debian's strip-nondeterminism, which debhelper runs on
+# every Debian package, normalises both (its ar normaliser is off unless
+# asked for). It cannot rewrite a .tar.gz, so that is packed again with GNU
+# tar, sorted, owned by 0/0 and unnamed. rpmbuild makes the .rpm the same
+# by itself, dated by SOURCE_DATE_EPOCH. A kind of package not named here
+# stops the packing: nothing is shipped that was not made the same. The
+# checksums are made after this.
 
 set(epoch "$ENV{SOURCE_DATE_EPOCH}")
 
-# zip, unzip, tar and gzip take options from the environment as well; the
-# packer's must not change the packages (nor send zip's output elsewhere).
-foreach(variable ZIP ZIPOPT UNZIP UNZIPOPT TAR_OPTIONS GZIP)
+# tar and gzip take options from the environment as well; the packer's
+# must not change the packages.
+foreach(variable TAR_OPTIONS GZIP)
     unset(ENV{${variable}})
 endforeach()
 
+find_program(STRIP_NONDETERMINISM strip-nondeterminism)
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
-    if(package MATCHES "\\.deb$")
-        file(SIZE "${package}" package_size)
-        set(offset 8) # past "!<arch>\n"
-        while(offset LESS package_size)
-            # A member's header: name 16, date 12, uid 6, gid 6, mode 8,
-            # size 10 and 2 bytes of magic, all in ASCII.
-            math(EXPR mode_offset "${offset} + 40")
-            math(EXPR size_offset "${offset} + 48")
-            file(READ "${package}" member_size OFFSET ${size_offset} LIMIT 10)
-            string(STRIP "${member_size}" member_size)
-            execute_process(
-                COMMAND sh -c "printf '100644  ' | dd of=\"$1\" bs=1 seek=$2 conv=notrunc status=none"
-                        sh "${package}" ${mode_offset}
-                COMMAND_ERROR_IS_FATAL ANY)
-            # Members start on even offsets.
-            math(EXPR offset "${offset} + 60 + ${member_size} + (${member_size} % 2)")
-        endwhile()
+    if(package MATCHES "\\.(deb|zip)$")
+        if(NOT STRIP_NONDETERMINISM)
+            message(FATAL_ERROR "strip-nondeterminism, which makes ${package} the same whoever packs it, was not found (Debian's strip-nondeterminism has it)")
+        endif()
+        # It knows a .deb by what it is, an ar archive, not by its name.
+        if(package MATCHES "\\.deb$")
+            set(type ar)
+        else()
+            set(type zip)
+        endif()
+        execute_process(
+            COMMAND "${STRIP_NONDETERMINISM}" --type ${type} --normalizers=+ar --timestamp "${epoch}" "${package}"
+            COMMAND_ERROR_IS_FATAL ANY)
         continue()
+    elseif(package MATCHES "\\.rpm$")
+        continue()
+    elseif(NOT package MATCHES "\\.tar\\.gz$")
+        message(FATAL_ERROR "${package}: no way is known here to make this kind of package the same whoever packs it; add one to cmake/packaging/normalize-packages.cmake")
     endif()
 
-    if(NOT package MATCHES "\\.(tar\\.gz|zip)$")
+    # Unpacked, then packed again from there. The staging's modes are 0755
+    # and 0644; a folder that the unpacking makes of its own follows the
+    # umask, so those are set again.
+    set(unpacked "${package}.unpacked")
+    file(REMOVE_RECURSE "${unpacked}")
+    file(MAKE_DIRECTORY "${unpacked}")
+    execute_process(
+        COMMAND tar -x -z --same-permissions -f "${package}" -C "${unpacked}"
+        COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND chmod -R u+w,go-w,a+rX "${unpacked}" COMMAND_ERROR_IS_FATAL ANY)
+    file(GLOB top RELATIVE "${unpacked}" "${unpacked}/*")
+    execute_process(
+        COMMAND tar -c --sort=name --format=gnu --owner=0 --group=0 --numeric-owner
+                "--mtime=@${epoch}" -C "${unpacked}" -- ${top}
+        COMMAND gzip -9 -n
+        OUTPUT_FILE "${package}"
+        COMMAND_ERROR_IS_FATAL ANY)
+    file(REMOVE_RECURSE "${unpacked}")
+endforeach()
+
+find_program(STRIP_NONDETERMINISM strip-nondeterminism)
+foreach(package IN LISTS CPACK_PACKAGE_FILES)
+    if(package MATCHES "\\.(deb|zip)$")
+        if(NOT STRIP_NONDETERMINISM)
+            message(FATAL_ERROR "strip-nondeterminism, which makes ${package} the same whoever packs it, was not found (Debian's strip-nondeterminism has it)")
+        endif()
+        # It knows a .deb by what it is, an ar archive, not by its name.
+        if(package MATCHES "\\.deb$")
+            set(type ar)
+        else()
+            set(type zip)
+        endif()
+        execute_process(
+            COMMAND "${STRIP_NONDETERMINISM}" --type ${type} --normalizers=+ar --timestamp "${epoch}" "${package}"
+            COMMAND_ERROR_IS_FATAL ANY)
         continue()
+    elseif(package MATCHES "\\.rpm$")
+        continue()
+    elseif(NOT package MATCHES "\\.tar\\.gz$")
+        message(FATAL_ERROR "${package}: no way is known here to make this kind of package the same whoever packs it; add one to cmake/packaging/normalize-packages.cmake")
     endif()
+
     # Unpacked, then packed again from there. The staging's modes are 0755
     # and 0644; a folder that the unpacking makes of its own follows the
     # umask, so those are set again.
