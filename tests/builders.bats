@@ -252,9 +252,10 @@ needs_git_checkout() {
 @test "where nothing is installed to run the suites with, configure says there are none, and why" {
 	local tree=$BATS_TEST_TMPDIR/tree
 	# As on a system with the compiler and CMake alone: the tools are not
-	# found where they are named by nothing.
+	# found where they are named by nothing, and Python where there is none.
 	configure "$tree" -DCMAKE_CXX_COMPILER="$compiler" -DBATS_EXECUTABLE= \
-		-DCLANG_TIDY_EXECUTABLE= -DCPPCHECK_EXECUTABLE= -DSHELLCHECK_EXECUTABLE=
+		-DCLANG_TIDY_EXECUTABLE= -DCPPCHECK_EXECUTABLE= -DSHELLCHECK_EXECUTABLE= \
+		-DPython3_EXECUTABLE="$tree/no-python3"
 	said 'Tests: none; left out: profile \(bats was not found, and tests/install-deps installs it\); .*; lint\.shellcheck \(shellcheck was not found\)'
 }
 

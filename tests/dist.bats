@@ -22,7 +22,6 @@ setup_file() {
 	PLAIN_PATH=${PLAIN_PATH%:}
 	COMMIT=$(git -C "$W1_SOURCE_DIR" rev-parse HEAD)
 	EPOCH=$(git -C "$W1_SOURCE_DIR" log -1 --format=%ct HEAD)
-	dist "$W1_BUILD_DIR" >/dev/null 2>&1
 }
 
 teardown() {

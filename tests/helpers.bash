@@ -22,6 +22,30 @@ pack() {
 	LC_ALL=C.UTF-8 cpack --config "$tree/CPackConfig.cmake" -C "$W1_CONFIG" -B "$into" "$@" >/dev/null
 }
 
+# package_of DIR KIND: the package of one kind, by cpack's name for it, in
+# the folder DIR.
+package_of() {
+	case $2 in
+	DEB) echo "$1"/*.deb ;;
+	RPM) echo "$1"/*.rpm ;;
+	TGZ) echo "$1"/*.tar.gz ;;
+	ZIP) echo "$1"/*.zip ;;
+	*)
+		echo "package_of: no kind of package '$2'" >&2
+		return 1
+		;;
+	esac
+}
+
+# packages DIR: the packages in the folder DIR of each kind that the tree
+# makes (W1_GENERATORS, one a line), one a line.
+packages() {
+	local kind
+	while read -r kind; do
+		[[ -z $kind ]] || package_of "$1" "$kind"
+	done <<<"${W1_GENERATORS:-}"
+}
+
 # same_packages INTO PACKAGE...: each PACKAGE, packed again into the folder
 # INTO, is the same byte for byte, and so is the SBOM beside it.
 same_packages() {

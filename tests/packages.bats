@@ -18,15 +18,15 @@
 #                    argument a line
 # W1_LAUNCHER        a command that runs the program (an emulator), one word
 #                    a line, if any
+# W1_PACKAGES        the tree's packages, made once for the suites
 
 load helpers
 
 setup_file() {
 	: "${W1_BUILD_DIR:?}" "${W1_CONFIG:?}" "${W1_PROGRAM:?}" "${W1_SOURCE_DIR:?}" "${W1_VERSION:?}"
 	: "${W1_DEB_ARCH:?}" "${W1_RPM_ARCH:?}" "${W1_GENERATORS?}" "${W1_LIBC:?}"
-	export PACKAGES="$BATS_FILE_TMPDIR/packages"
+	export PACKAGES=$W1_PACKAGES
 	[ -n "$W1_GENERATORS" ] || return 0
-	pack "$W1_BUILD_DIR" "$PACKAGES"
 	export DEB="$PACKAGES/w1-101166_${W1_VERSION}_$W1_DEB_ARCH.deb"
 	export RPM="$PACKAGES/w1-101166-$W1_VERSION-1.$W1_RPM_ARCH.rpm"
 	export TGZ
@@ -42,22 +42,14 @@ makes() {
 	grep -qx "$1" <<<"$W1_GENERATORS"
 }
 
-# Skips a case on a kind of package that this tree does not make.
+# Skips a case on a kind of package that this tree does not make, where
+# that is as it should be.
 needs() {
 	makes "$1" && return
 	[ -n "$W1_GENERATORS" ] || skip "no packages: $W1_NO_PACKAGES"
-	skip "no .rpm in a build folder whose path has a blank"
-}
-
-# The packages this tree makes.
-packages() {
-	if makes DEB; then
-		echo "$DEB"
-		echo "$TGZ"
-	fi
-	if makes RPM; then
-		echo "$RPM"
-	fi
+	[[ $1 != RPM ]] || skip "no .rpm in a build folder whose path has a blank"
+	echo "the tree makes no $1 package, and every tree that packs makes one" >&2
+	return 1
 }
 
 expect_runs() {
@@ -121,7 +113,7 @@ man_page() {
 @test "every package has a SHA-256 file that verifies it" {
 	needs DEB
 	local package list
-	mapfile -t list < <(packages)
+	mapfile -t list < <(packages "$PACKAGES")
 	for package in "${list[@]}"; do
 		[ -f "$package.sha256" ]
 	done
@@ -244,7 +236,7 @@ man_page() {
 	# holds, and this one's are all newer.
 	find "$other/build" -type f -exec touch -d @946684800 {} +
 	elsewhere pack "$other/build" "$other/pâckages"
-	mapfile -t list < <(packages)
+	mapfile -t list < <(packages "$PACKAGES")
 	same_packages "$other/pâckages" "${list[@]}"
 }
 

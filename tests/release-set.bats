@@ -10,6 +10,7 @@
 # W1_VERSION         the version in project()
 # W1_CONFIGURE_ARGS  a file: what configures a tree like this one, one
 #                    argument a line, @W1_SOURCE@ standing for its source
+# W1_PACKAGES        the tree's packages, made once for the suites
 
 load helpers
 
@@ -26,8 +27,8 @@ setup_file() {
 	# source archive, each with its .sha256, the SBOMs beside the packages,
 	# and the notices where the build wrote them.
 	export TREE=$BATS_FILE_TMPDIR/release
-	pack "$W1_BUILD_DIR" "$TREE"
-	cmake --build "$W1_BUILD_DIR" --config "$W1_CONFIG" --target dist >/dev/null 2>&1
+	mkdir "$TREE"
+	find "${W1_PACKAGES:?}" -maxdepth 1 -type f -exec cp -t "$TREE" {} +
 	cp "$W1_BUILD_DIR/$NAME.tar.gz" "$W1_BUILD_DIR/$NAME.tar.gz.sha256" "$TREE/"
 	cp -r "$W1_BUILD_DIR/third-party" "$TREE/"
 	export RPM

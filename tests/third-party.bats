@@ -4,8 +4,7 @@
 # supplied it gives them, and the CycloneDX SBOM beside the package, checked
 # against the format's own schema and against the packages installed here.
 #
-# W1_BUILD_DIR    the configured and built release tree
-# W1_CONFIG       its configuration (Release)
+# W1_PACKAGES     the packages of the release tree, with their SBOMs
 # W1_VERSION      the version in project()
 # W1_GENERATORS   the kinds of package the tree makes, one a line
 # W1_COMPONENTS   the components linked into the program, one a line as
@@ -16,9 +15,8 @@
 load helpers
 
 setup_file() {
-	: "${W1_BUILD_DIR:?}" "${W1_CONFIG:?}" "${W1_VERSION:?}" "${W1_GENERATORS:?}" "${W1_COMPONENTS:?}"
-	export PACKAGES="$BATS_FILE_TMPDIR/packages" COMPONENTS="$BATS_FILE_TMPDIR/components"
-	pack "$W1_BUILD_DIR" "$PACKAGES"
+	: "${W1_PACKAGES:?}" "${W1_VERSION:?}" "${W1_GENERATORS:?}" "${W1_COMPONENTS:?}"
+	export PACKAGES=$W1_PACKAGES COMPONENTS="$BATS_FILE_TMPDIR/components"
 	# Each component with the Debian package installed here that owns its
 	# file: NAME PACKAGE ARCHITECTURE VERSION, one a line.
 	local name file package
@@ -27,23 +25,6 @@ setup_file() {
 		[ -n "$package" ]
 		echo "$name $(dpkg-query --show --showformat='${Package} ${Architecture} ${Version}' "$package")"
 	done <<<"$W1_COMPONENTS" >"$COMPONENTS"
-}
-
-# The package of one kind that cpack made.
-package_of() {
-	case $1 in
-	DEB) echo "$PACKAGES"/*.deb ;;
-	RPM) echo "$PACKAGES"/*.rpm ;;
-	TGZ) echo "$PACKAGES"/*.tar.gz ;;
-	ZIP) echo "$PACKAGES"/*.zip ;;
-	esac
-}
-
-packages() {
-	local kind
-	while read -r kind; do
-		package_of "$kind"
-	done <<<"$W1_GENERATORS"
 }
 
 # The licence each component is under, as an SPDX expression.
@@ -110,7 +91,7 @@ notices_in() {
 
 @test "every package carries the notices of each component linked into its program" {
 	local package notices=$BATS_TEST_TMPDIR/notices list name debian arch version passage
-	mapfile -t list < <(packages)
+	mapfile -t list < <(packages "$PACKAGES")
 	for package in "${list[@]}"; do
 		echo "# $(basename "$package")" >&2
 		notices_in "$package" >"$notices"
@@ -140,7 +121,7 @@ notices_in() {
 @test "every SBOM is valid CycloneDX 1.5 by the format's own JSON schema" {
 	[[ -n ${W1_SCHEMA_DIR:-} ]] || skip "CycloneDX's schema was not found; tests/install-deps fetches it"
 	local list
-	mapfile -t list < <(packages)
+	mapfile -t list < <(packages "$PACKAGES")
 	# The schema refers to SPDX's licence list and to JSF by their addresses
 	# on the web; both are in the same folder, and nothing is fetched.
 	/usr/bin/python3 - "$W1_SCHEMA_DIR" "${list[@]/%/.cdx.json}" <<-'PYTHON'
@@ -173,7 +154,7 @@ purl_version() {
 
 @test "every SBOM names its package's hash, the program, and each component at the version installed" {
 	local package sbom list expected=$BATS_TEST_TMPDIR/expected name debian arch version
-	mapfile -t list < <(packages)
+	mapfile -t list < <(packages "$PACKAGES")
 	while read -r name debian arch version; do
 		printf '%s\t%s\t%s\tpkg:deb/debian/%s@%s?arch=%s\n' "$name" "$version" "$(licence_of "$name")" \
 			"$debian" "$(purl_version "$version")" "$arch"
@@ -195,15 +176,15 @@ purl_version() {
 
 @test "every SBOM is dated by the build, as the files in the packages are" {
 	local package list dated stamp slack=0
-	mapfile -t list < <(packages)
+	mapfile -t list < <(packages "$PACKAGES")
 	# The time of the files in the .tar.gz, or in the .zip, which keeps
 	# times to two seconds, rounded up.
 	if grep -qx ZIP <<<"$W1_GENERATORS"; then
-		dated=$(TZ=UTC0 zipinfo -T "$(package_of ZIP)" | awk 'NR == 3 { print $7 }')
+		dated=$(TZ=UTC0 zipinfo -T "$(package_of "$PACKAGES" ZIP)" | awk 'NR == 3 { print $7 }')
 		dated=$(date -u -d "${dated:0:8} ${dated:9:2}:${dated:11:2}:${dated:13:2}" +%s)
 		slack=1
 	else
-		dated=$(TZ=UTC0 tar --full-time -tvzf "$(package_of TGZ)" | awk 'NR == 1 { print $4 " " $5 }')
+		dated=$(TZ=UTC0 tar --full-time -tvzf "$(package_of "$PACKAGES" TGZ)" | awk 'NR == 1 { print $4 " " $5 }')
 		dated=$(date -u -d "$dated" +%s)
 	fi
 	for package in "${list[@]}"; do

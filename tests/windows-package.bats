@@ -4,13 +4,13 @@
 # W1_BUILD_DIR   the configured and built Windows tree
 # W1_SOURCE_DIR  the source tree
 # W1_CONFIG      its configuration (Release)
+# W1_PACKAGES    the tree's packages, made once for the suites
 
 load helpers
 
 setup_file() {
 	: "${W1_BUILD_DIR:?the Windows tree}" "${W1_SOURCE_DIR:?the source tree}" "${W1_CONFIG:?}"
-	export PACKAGES="$BATS_FILE_TMPDIR/packages"
-	pack "$W1_BUILD_DIR" "$PACKAGES"
+	export PACKAGES=${W1_PACKAGES:?the packages of the Windows tree}
 	export ZIP
 	ZIP=$(echo "$PACKAGES"/*.zip)
 }
