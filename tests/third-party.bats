@@ -27,14 +27,39 @@ setup_file() {
 	done <<<"$W1_COMPONENTS" >"$COMPONENTS"
 }
 
-# The licence each component is under, as an SPDX expression.
-licence_of() {
-	case $1 in
-	musl) echo MIT ;;
-	mingw-w64) echo "ZPL-2.1 AND LicenseRef-Lucent" ;;
-	libgcc) echo "GPL-3.0-or-later WITH GCC-exception-3.1" ;;
-	*) echo "no licence known for $1" >&2 && return 1 ;;
-	esac
+# Fails, saying why, unless the SPDX expression $1 is what the copyright
+# file of Debian's package $2 says of it. In Debian's machine-readable
+# format: the expression's first licence is that of the file's "Files: *"
+# paragraph, and each is one the file names (LicenseRef-NAME by NAME). GCC's
+# free-form file says it in prose: the GPL, version 3 or later, and the
+# runtime library exception, version 3.1.
+licence_agrees() {
+	local expression=$1 copyright=/usr/share/doc/$2/copyright term main names first=true
+	if head -n 1 "$copyright" | grep -q '^Format: .*copyright-format'; then
+		names=$(awk '/^License:/ { print $2 }' "$copyright")
+		main=$(awk '/^Files: \*$/ { files = 1; next } files && /^License:/ { print $2; exit }' "$copyright")
+		for term in $expression; do
+			[[ $term != @(AND|OR|WITH|\(|\)) ]] || continue
+			term=${term#LicenseRef-}
+			if $first && [[ $term != "$main" ]]; then
+				echo "$expression: $copyright gives $main for its files as a whole" >&2
+				return 1
+			fi
+			first=false
+			grep -Fqx -- "$term" <<<"$names" || {
+				echo "$expression: $copyright names no licence $term" >&2
+				return 1
+			}
+		done
+	else
+		if ! [[ $expression == "GPL-3.0-or-later WITH GCC-exception-3.1" ]] ||
+			! grep -q 'either version 3, or (at your option) any' "$copyright" ||
+			! grep -qx 'GCC RUNTIME LIBRARY EXCEPTION' "$copyright" ||
+			! grep -q '^Version 3\.1,' "$copyright"; then
+			echo "$expression is not what $copyright says in its prose" >&2
+			return 1
+		fi
+	fi
 }
 
 # What of a component's copyright file its notices must hold, one passage
@@ -90,7 +115,7 @@ notices_in() {
 }
 
 @test "every package carries the notices of each component linked into its program" {
-	local package notices=$BATS_TEST_TMPDIR/notices list name debian arch version passage
+	local package notices=$BATS_TEST_TMPDIR/notices list name debian arch version passage licence
 	mapfile -t list < <(packages "$PACKAGES")
 	for package in "${list[@]}"; do
 		echo "# $(basename "$package")" >&2
@@ -107,7 +132,9 @@ notices_in() {
 			if [[ $package == *.deb ]]; then
 				grep -Fqx "Comment: $name $version (Debian's package $debian, $arch):" "$notices"
 			else
-				[ "$(grep -A1 -Fx "Component: $name $version" "$notices" | tail -1)" = "Licence:   $(licence_of "$name")" ]
+				licence=$(grep -A1 -Fx "Component: $name $version" "$notices" | tail -1)
+				[[ $licence == "Licence:   "* ]]
+				licence_agrees "${licence#Licence:   }" "$debian"
 			fi
 			while IFS= read -r -d '' passage; do
 				# In the copyright file, as the lines of a field's value.
@@ -156,7 +183,7 @@ purl_version() {
 	local package sbom list expected=$BATS_TEST_TMPDIR/expected name debian arch version
 	mapfile -t list < <(packages "$PACKAGES")
 	while read -r name debian arch version; do
-		printf '%s\t%s\t%s\tpkg:deb/debian/%s@%s?arch=%s\n' "$name" "$version" "$(licence_of "$name")" \
+		printf '%s\t%s\tpkg:deb/debian/%s@%s?arch=%s\n' "$name" "$version" \
 			"$debian" "$(purl_version "$version")" "$arch"
 	done <"$COMPONENTS" | sort >"$expected"
 	for package in "${list[@]}"; do
@@ -166,8 +193,11 @@ purl_version() {
 		[ "$(jq -r '.metadata.component | [.name, .version, .licenses[0].license.id,
 			(.hashes[] | select(.alg == "SHA-256") | .content)] | @tsv' "$sbom")" = \
 			"W1_101166	$W1_VERSION	MIT	$(sha256sum "$package" | cut -d' ' -f1)" ]
-		jq -r '.components[] | [.name, .version, .licenses[0].license.id // .licenses[0].expression, .purl] | @tsv' \
-			"$sbom" | sort | diff -u "$expected" -
+		jq -r '.components[] | [.name, .version, .purl] | @tsv' "$sbom" | sort | diff -u "$expected" -
+		while read -r name debian arch version; do
+			licence_agrees "$(jq -r --arg name "$name" '.components[] | select(.name == $name) |
+				.licenses[0].license.id // .licenses[0].expression' "$sbom")" "$debian"
+		done <"$COMPONENTS"
 		# The program depends on each of them.
 		[ "$(jq -r '.dependencies[] | select(.ref == "W1_101166") | .dependsOn[]' "$sbom")" = \
 			"$(jq -r '.components[]."bom-ref"' "$sbom")" ]
