@@ -36,7 +36,10 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     elseif(package MATCHES "\\.rpm$")
         continue()
     elseif(NOT package MATCHES "\\.tar\\.gz$")
-        message(FATAL_ERROR "${package}: no way is known here to make this kind of package the same whoever packs it; add one to cmake/packaging/normalize-packages.cmake")
+        # Taken away, so that no package is left that was not made the
+        # same; the leading blank keeps CMake from wrapping the line.
+        file(REMOVE "${package}")
+        message(FATAL_ERROR " ${package}: no way is known here to make this kind of package the same whoever packs it, so it was removed; add one to cmake/packaging/normalize-packages.cmake")
     endif()
 
     # Unpacked, then packed again from there. The staging's modes are 0755
@@ -56,71 +59,5 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
         COMMAND gzip -9 -n
         OUTPUT_FILE "${package}"
         COMMAND_ERROR_IS_FATAL ANY)
-    file(REMOVE_RECURSE "${unpacked}")
-endforeach()
-
-find_program(STRIP_NONDETERMINISM strip-nondeterminism)
-foreach(package IN LISTS CPACK_PACKAGE_FILES)
-    if(package MATCHES "\\.(deb|zip)$")
-        if(NOT STRIP_NONDETERMINISM)
-            message(FATAL_ERROR "strip-nondeterminism, which makes ${package} the same whoever packs it, was not found (Debian's strip-nondeterminism has it)")
-        endif()
-        # It knows a .deb by what it is, an ar archive, not by its name.
-        if(package MATCHES "\\.deb$")
-            set(type ar)
-        else()
-            set(type zip)
-        endif()
-        execute_process(
-            COMMAND "${STRIP_NONDETERMINISM}" --type ${type} --normalizers=+ar --timestamp "${epoch}" "${package}"
-            COMMAND_ERROR_IS_FATAL ANY)
-        continue()
-    elseif(package MATCHES "\\.rpm$")
-        continue()
-    elseif(NOT package MATCHES "\\.tar\\.gz$")
-        message(FATAL_ERROR "${package}: no way is known here to make this kind of package the same whoever packs it; add one to cmake/packaging/normalize-packages.cmake")
-    endif()
-
-    # Unpacked, then packed again from there. The staging's modes are 0755
-    # and 0644; a folder that the unpacking makes of its own follows the
-    # umask, so those are set again.
-    set(unpacked "${package}.unpacked")
-    file(REMOVE_RECURSE "${unpacked}")
-    file(MAKE_DIRECTORY "${unpacked}")
-    if(package MATCHES "\\.tar\\.gz$")
-        execute_process(
-            COMMAND tar -x -z --same-permissions -f "${package}" -C "${unpacked}"
-            COMMAND_ERROR_IS_FATAL ANY)
-        execute_process(COMMAND chmod -R u+w,go-w,a+rX "${unpacked}" COMMAND_ERROR_IS_FATAL ANY)
-        file(GLOB top RELATIVE "${unpacked}" "${unpacked}/*")
-        execute_process(
-            COMMAND tar -c --sort=name --format=gnu --owner=0 --group=0 --numeric-owner
-                    "--mtime=@${epoch}" -C "${unpacked}" -- ${top}
-            COMMAND gzip -9 -n
-            OUTPUT_FILE "${package}"
-            COMMAND_ERROR_IS_FATAL ANY)
-    else()
-        # zip -X leaves out the extra fields that hold the uid and gid; the
-        # times it keeps are local ones, and cpack runs in UTC.
-        execute_process(
-            COMMAND unzip -q -X "${package}" -d "${unpacked}"
-            COMMAND_ERROR_IS_FATAL ANY)
-        execute_process(COMMAND chmod -R u+w,go-w,a+rX "${unpacked}" COMMAND_ERROR_IS_FATAL ANY)
-        file(GLOB_RECURSE files LIST_DIRECTORIES true RELATIVE "${unpacked}" "${unpacked}/*")
-        list(SORT files)
-        execute_process(
-            COMMAND touch -h -d "@${epoch}" ${files}
-            WORKING_DIRECTORY "${unpacked}"
-            COMMAND_ERROR_IS_FATAL ANY)
-        file(REMOVE "${package}")
-        list(JOIN files "\n" file_list)
-        file(WRITE "${unpacked}.list" "${file_list}\n")
-        execute_process(
-            COMMAND zip -q -X -9 "${package}" -@
-            INPUT_FILE "${unpacked}.list"
-            WORKING_DIRECTORY "${unpacked}"
-            COMMAND_ERROR_IS_FATAL ANY)
-        file(REMOVE "${unpacked}.list")
-    endif()
     file(REMOVE_RECURSE "${unpacked}")
 endforeach()
