@@ -2,7 +2,7 @@
 # Loaded by the suites (load helpers): what more than one of them needs.
 
 # The profile as the program writes it where a line ends in a line feed:
-# ten lines, 34 bytes, no final newline.
+# ten lines, no final newline.
 export PROFILE=$BATS_TEST_DIRNAME/profile.expected
 
 # The words of the command that runs the program, W1_LAUNCHER (an emulator

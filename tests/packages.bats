@@ -19,12 +19,13 @@
 # W1_LAUNCHER        a command that runs the program (an emulator), one word
 #                    a line, if any
 # W1_PACKAGES        the tree's packages, made once for the suites
+# W1_SUMMARY         the summary, as project() has it
 
 load helpers
 
 setup_file() {
 	: "${W1_BUILD_DIR:?}" "${W1_CONFIG:?}" "${W1_PROGRAM:?}" "${W1_SOURCE_DIR:?}" "${W1_VERSION:?}"
-	: "${W1_DEB_ARCH:?}" "${W1_RPM_ARCH:?}" "${W1_GENERATORS?}" "${W1_LIBC:?}"
+	: "${W1_DEB_ARCH:?}" "${W1_RPM_ARCH:?}" "${W1_GENERATORS?}" "${W1_LIBC:?}" "${W1_SUMMARY:?}"
 	export PACKAGES=$W1_PACKAGES
 	[ -n "$W1_GENERATORS" ] || return 0
 	export DEB="$PACKAGES/w1-101166_${W1_VERSION}_$W1_DEB_ARCH.deb"
@@ -136,7 +137,7 @@ man_page() {
 	[ -z "$(dpkg-deb -f "$DEB" Depends)" ]
 	local description
 	description=$(dpkg-deb -f "$DEB" Description)
-	[ "${description%%$'\n'*}" = "print a fixed ten-line profile of one person" ]
+	[ "${description%%$'\n'*}" = "$W1_SUMMARY" ]
 	# An extended description, and not CPack's stock text.
 	[ "$(wc -l <<<"$description")" -gt 1 ]
 	[[ ! $description =~ [Cc][Pp]ack|[Gg]eneric ]]
@@ -188,7 +189,7 @@ man_page() {
 	needs RPM
 	query() { rpm -qp --qf "$1" "$RPM"; }
 	[ "$(query '%{NAME} %{VERSION} %{RELEASE} %{ARCH} %{LICENSE}')" = "w1-101166 $W1_VERSION 1 $W1_RPM_ARCH MIT" ]
-	[ "$(query '%{SUMMARY}')" = "Print a fixed ten-line profile of one person" ]
+	[ "$(query '%{SUMMARY}')" = "${W1_SUMMARY^}" ]
 	[ -n "$(query '%{PACKAGER}')" ]
 	[ "$(query '%{DESCRIPTION}')" = "$(dpkg-deb -f "$DEB" Description | tail -n +2 | sed 's/^ //')" ]
 	query '[%{FILEMODES:perms} %{FILENAMES}\n]' >"$BATS_TEST_TMPDIR/files"

@@ -10,7 +10,7 @@
 # W1_EOL       lf, or crlf where text streams end lines that way
 # W1_SANITIZED set where the program carries the sanitizers' runtime
 #
-# profile.expected beside this file is the text, 34 bytes, no final newline.
+# profile.expected beside this file is the text: ten lines, no final newline.
 
 load helpers
 

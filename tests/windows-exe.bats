@@ -5,6 +5,7 @@
 # W1_PROGRAM  the .exe
 # W1_OBJDUMP  an objdump that reads PE files
 # W1_VERSION  the version in project()
+# W1_SUMMARY  the summary, as project() has it
 
 setup_file() {
 	: "${W1_PROGRAM:?the .exe under test}" "${W1_OBJDUMP:?an objdump for PE files}"
@@ -71,7 +72,7 @@ resources() {
 	cat "$BATS_TEST_TMPDIR/resources" >&2
 	local field
 	for field in "fixed FileVersion=$W1_VERSION.0" "ProductName=W1_101166" \
-		"FileDescription=Print a fixed ten-line profile of one person" \
+		"FileDescription=${W1_SUMMARY^}" \
 		"FileVersion=$W1_VERSION" "ProductVersion=$W1_VERSION" \
 		"LegalCopyright=$(sed -n 's/^Copyright (c) .*/&; MIT licence/p' "$BATS_TEST_DIRNAME/../LICENSE")" \
 		"OriginalFilename=W1_101166.exe"; do
