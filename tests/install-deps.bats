@@ -1,0 +1,126 @@
+#!/usr/bin/env bats
+# tests/install-deps, run as an ordinary user against stand-ins for dpkg,
+# apt, sudo and npm, which say what this system has and record what it is
+# asked to change. The stand-in sudo keeps no variable of the caller's, as
+# sudo does not.
+
+setup() {
+	stubs=$BATS_TEST_TMPDIR/stubs
+	calls=$stubs/calls
+	mkdir "$stubs"
+	: >"$calls"
+	# What the stand-ins know, beside them: packages not installed,
+	# packages no source offers, and the CMake on the PATH and Debian's.
+	: >"$stubs/not-installed"
+	: >"$stubs/unavailable"
+	echo 3.25.1 >"$stubs/cmake-version"
+	echo 3.25.1-1 >"$stubs/cmake-candidate"
+	stub id <<-'EOF'
+		[ "$1" = -u ] && echo 1000
+	EOF
+	stub sudo <<-'EOF'
+		exec env -i PATH="$PATH" "$@"
+	EOF
+	stub dpkg-query <<-'EOF'
+		for package; do :; done
+		grep -qxF -- "$package" "$(dirname "$0")/not-installed" && exit 1
+		printf installed
+	EOF
+	stub dpkg <<-'EOF'
+		case $1 in
+		--print-architecture) echo amd64 ;;
+		--add-architecture) echo "dpkg $*" >>"$(dirname "$0")/calls" ;;
+		esac
+	EOF
+	stub apt-get <<-'EOF'
+		echo "apt-get $* (DEBIAN_FRONTEND=${DEBIAN_FRONTEND:-})" >>"$(dirname "$0")/calls"
+	EOF
+	stub apt-cache <<-'EOF'
+		grep -qxF -- "$2" "$(dirname "$0")/unavailable" && exit 0
+		echo "$2:"
+		echo "  Installed: (none)"
+		if [ "$2" = cmake ]; then
+			echo "  Candidate: $(cat "$(dirname "$0")/cmake-candidate")"
+		else
+			echo "  Candidate: 1.0-1"
+		fi
+	EOF
+	stub cmake <<-'EOF'
+		echo "cmake version $(cat "$(dirname "$0")/cmake-version")"
+	EOF
+	stub npm <<-'EOF'
+		echo "npm error 404 Not Found - GET https://registry.npmjs.org/@cyclonedx%2fcyclonedx-library" >&2
+		exit 1
+	EOF
+	export PATH="$stubs:$PATH" XDG_CACHE_HOME=$BATS_TEST_TMPDIR/cache
+}
+
+# stub NAME: a command NAME on the PATH that runs the shell code on stdin.
+stub() {
+	{
+		echo '#!/bin/sh'
+		cat
+	} >"$stubs/$1"
+	chmod +x "$stubs/$1"
+}
+
+# Runs install-deps: its status in $status, what it wrote in $out and $err.
+install_deps() {
+	status=0
+	"$BATS_TEST_DIRNAME/install-deps" >"$BATS_TEST_TMPDIR/out" 2>"$BATS_TEST_TMPDIR/err" || status=$?
+	out=$(cat "$BATS_TEST_TMPDIR/out")
+	err=$(cat "$BATS_TEST_TMPDIR/err")
+	echo "$err" >&2
+}
+
+@test "on a system that lacks what the suites need, stops before changing anything, naming it" {
+	local not_installed unavailable cmake_version candidate line
+	while IFS='|' read -r not_installed unavailable cmake_version candidate line; do
+		echo "-- $line" >&2
+		tr ' ' '\n' <<<"$not_installed" >"$stubs/not-installed"
+		tr ' ' '\n' <<<"$unavailable" >"$stubs/unavailable"
+		echo "$cmake_version" >"$stubs/cmake-version"
+		echo "$candidate" >"$stubs/cmake-candidate"
+		: >"$calls"
+		install_deps
+		[ "$status" -eq 1 ]
+		[ "$err" = "install-deps: this system lacks $line; nothing was installed and no architecture added" ]
+		[ -z "$out" ]
+		# The package lists may be brought up to date, and nothing else.
+		[ "$(cat "$calls")" = "apt-get update -q (DEBIAN_FRONTEND=noninteractive)" ]
+	done <<-'EOF'
+		rpmlint musl-dev:arm64|rpmlint|3.25.1|3.25.1-1|rpmlint
+		cmake rpmlint|rpmlint|3.18.4|3.18.4-2+deb11u1|CMake 3.25 (Debian's is 3.18.4), rpmlint
+		cmake|nothing|3.18.4|1:3.18.4-2|CMake 3.25 (Debian's is 3.18.4)
+		bats|nothing||3.13.4-1|CMake 3.25 (Debian's is 3.13.4)
+		rpmlint|rpmlint|4.0.0|3.18.4-2|rpmlint
+		musl-dev:amd64 jq|musl-dev:amd64 jq|3.25.1|3.25.1-1|musl-dev:amd64, jq
+	EOF
+}
+
+@test "installs what is missing, adding the architectures first, with apt asking nothing through sudo" {
+	printf '%s\n' rpmlint musl-dev:arm64 >"$stubs/not-installed"
+	install_deps
+	# It gets as far as the schemas, which the stand-in npm cannot fetch.
+	[ "$status" -eq 1 ]
+	[[ $err == "install-deps: installing rpmlint musl-dev:arm64"$'\n'* ]]
+	diff -u - "$calls" <<-'EOF'
+		apt-get update -q (DEBIAN_FRONTEND=noninteractive)
+		dpkg --add-architecture arm64
+		dpkg --add-architecture armhf
+		dpkg --add-architecture i386
+		dpkg --add-architecture ppc64el
+		dpkg --add-architecture s390x
+		apt-get update -q (DEBIAN_FRONTEND=noninteractive)
+		apt-get install -y -q --no-install-recommends rpmlint musl-dev:arm64 (DEBIAN_FRONTEND=noninteractive)
+	EOF
+}
+
+@test "shows why npm could not fetch the schemas, and fails" {
+	install_deps
+	[ "$status" -eq 1 ]
+	[ -z "$(cat "$calls")" ]
+	[[ $err == *$'\n'"npm error 404 Not Found - GET https://registry.npmjs.org/@cyclonedx%2fcyclonedx-library"$'\n'* ]]
+	[[ $err == *$'\n'"install-deps: npm could not fetch @cyclonedx/cyclonedx-library@"*[0-9] ]]
+	[ ! -e "$XDG_CACHE_HOME/w1-101166" ]
+}
