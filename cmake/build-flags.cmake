@@ -50,6 +50,10 @@ function(w1_101166_harden target)
     )
     if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|i.86")
         target_compile_options(${target} PRIVATE -fcf-protection=full)
+    elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "aarch64|arm64")
+        # Signed return addresses hold on any CPU that has PAC; the branch
+        # targets, like CET's on x86, wait for a C library that has them.
+        target_compile_options(${target} PRIVATE -mbranch-protection=standard)
     endif()
     target_link_options(${target} PRIVATE
         -Wl,-z,relro -Wl,-z,now

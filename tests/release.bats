@@ -61,6 +61,18 @@ absent() {
 	objdump -d --disassemble=main "$W1_PROGRAM" | grep -A1 '<main>:' | grep -q "endbr$bits"
 }
 
+# -mbranch-protection=standard: main, which calls, signs its return address
+# (PAC) and, like every indirect branch target, starts with a BTI landing
+# pad.
+@test "arm64: signs its return addresses and marks its branch targets" {
+	grep -Eq 'Machine: +AArch64' "$ELF" || skip "branch protection is AArch64's"
+	local main
+	main=$("$W1_OBJDUMP" -d --disassemble=main "$W1_PROGRAM" | grep -A8 '<main>:')
+	echo "$main" >&2
+	[[ $(sed -n 2p <<<"$main") =~ [[:space:]]bti[[:space:]]+c$ ]]
+	grep -Eq '[[:space:]](paciasp|hint[[:space:]]+#0x19)$' <<<"$main"
+}
+
 # -fstack-protector-strong gives a canary to each function with an array of
 # its own; the error report's line is the program's one array. llvm-objdump
 # names the failure call by musl's local alias of the same address.
@@ -70,14 +82,55 @@ absent() {
 		grep -Eq '<__stack_chk_fail(_local)?>'
 }
 
-# Debian's hardening-check, with the two checks waived that it cannot make
-# of this program, each for the reason HACKING.md gives: it looks for the
-# stack protector among the symbols left for a dynamic loader, of which a
-# static program has none; and for control-flow protection in x86's IBT and
-# SHSTK property, which the C library's archives lack, so that the linker
-# drops it from the program.
-@test "passes Debian's hardening-check, but for the two checks HACKING.md explains" {
-	hardening-check --nostackprotector --nocfprotection "$W1_PROGRAM" >&2
+# Debian's hardening-check, with the checks waived that it cannot make of
+# this program, each for the reason HACKING.md gives: it looks for the stack
+# protector among the symbols left for a dynamic loader, of which a static
+# program has none; for control-flow protection in x86's IBT and SHSTK
+# property, and (devscripts 2.25 and later) for branch protection in
+# AArch64's BTI and PAC property, which the C library's archives lack, so
+# that the linker drops them from the program. The last is waived only
+# where hardening-check knows it, since an older one refuses the option.
+hardening_check() {
+	local waivers=(--nostackprotector --nocfprotection)
+	if grep -q -- --nobranchprotection < <(hardening-check --help 2>&1); then
+		waivers+=(--nobranchprotection)
+	fi
+	hardening-check "${waivers[@]}" "$@"
+}
+
+@test "passes Debian's hardening-check, but for the checks HACKING.md explains" {
+	hardening_check "$W1_PROGRAM" >&2
+}
+
+# A hardening-check that has learnt of branch protection, which it asks of
+# every program, and one that has not, which refuses the option.
+@test "waives branch protection where hardening-check knows it, and only there" {
+	local stubs=$BATS_TEST_TMPDIR/stubs kind
+	mkdir "$stubs"
+	for kind in knows refuses; do
+		echo "-- a hardening-check that $kind --nobranchprotection" >&2
+		if [[ $kind == knows ]]; then
+			cat >"$stubs/hardening-check" <<-'EOF'
+				#!/bin/sh
+				case " $* " in
+				*" --help "*) echo "    --nobranchprotection, -B"; exit 1 ;;
+				*" --nobranchprotection "*) exit 0 ;;
+				esac
+				echo " Branch Protection: no, not found!"
+				exit 1
+			EOF
+		else
+			cat >"$stubs/hardening-check" <<-'EOF'
+				#!/bin/sh
+				case " $* " in
+				*" --help "*) echo "    --nocfprotection, -b"; exit 1 ;;
+				*" --nobranchprotection "*) echo "Unknown option: nobranchprotection"; exit 2 ;;
+				esac
+			EOF
+		fi
+		chmod +x "$stubs/hardening-check"
+		PATH=$stubs:$PATH hardening_check "$W1_PROGRAM" >&2
+	done
 }
 
 # The lines of a trace, strace's or qemu's, that record a write.
