@@ -1,9 +1,9 @@
 # Compiler and linker flags of the program, one function per concern:
-# warnings; reproducibility, so that no build path or time gets into the
-# output; the platform's link (a static PIE on musl or glibc, a sanitized
-# build, or on Windows a runtime linked in, so the .exe needs only the DLLs
-# that Windows ships); and hardening. w1_101166_apply_build_flags applies
-# them all, in that order.
+# warnings, and reproducibility, so that no build path or time gets into
+# the output, for every program; then one of the .exe's link (the runtime
+# linked in, so that it needs only the DLLs that Windows ships), a
+# sanitized build, or the Linux program's hardening and its static link.
+# w1_101166_apply_build_flags, at the end, applies them in that order.
 
 include_guard(GLOBAL)
 include(CheckLinkerFlag)
@@ -58,7 +58,6 @@ function(w1_101166_harden target)
     target_link_options(${target} PRIVATE
         -Wl,-z,relro -Wl,-z,now
         -Wl,-z,noexecstack
-        -Wl,--gc-sections
     )
     if(W1_101166_LIBC STREQUAL "glibc")
         target_compile_options(${target} PRIVATE
@@ -69,6 +68,8 @@ function(w1_101166_harden target)
 endfunction()
 
 function(w1_101166_link_statically target)
+    # What no function reaches stays out of the one static file.
+    target_link_options(${target} PRIVATE -Wl,--gc-sections)
     if(W1_101166_LIBC STREQUAL "musl")
         # musl has no _FORTIFY_SOURCE, and its start-up (1.2.3) does not
         # know packed relative relocations: a program linked with them
