@@ -322,7 +322,8 @@ flip() {
 @test "run from two fresh clones, elsewhere, the releases are the same; a preset whose tools are missing is named; signed as HACKING.md says, it verifies downstream" {
 	# Two package presets of its own, in a commit of its own: one that
 	# builds here without its suites (the other suites check those), and
-	# one whose compiler no machine has.
+	# one whose compiler no machine has. They pack in C.UTF-8, as the
+	# project's own do, which a folder with non-ASCII letters needs.
 	local first=$BATS_TEST_TMPDIR/first second=$BATS_TEST_TMPDIR/zweite-ü log=$BATS_TEST_TMPDIR/log
 	clone "$first"
 	cat >"$first/cmake/missing-tools.cmake" <<-'EOF'
@@ -340,7 +341,8 @@ flip() {
 		     "toolchainFile": "${sourceDir}/cmake/missing-tools.cmake"}
 		  ],
 		  "buildPresets": [{"name": "here", "configurePreset": "here"}, {"name": "nowhere", "configurePreset": "nowhere"}],
-		  "packagePresets": [{"name": "here", "configurePreset": "here"}, {"name": "nowhere", "configurePreset": "nowhere"}],
+		  "packagePresets": [{"name": "here", "configurePreset": "here", "environment": {"LC_ALL": "C.UTF-8"}},
+		                     {"name": "nowhere", "configurePreset": "nowhere", "environment": {"LC_ALL": "C.UTF-8"}}],
 		  "workflowPresets": [
 		    {"name": "here", "steps": [{"type": "configure", "name": "here"}, {"type": "build", "name": "here"},
 		                               {"type": "package", "name": "here"}]},
