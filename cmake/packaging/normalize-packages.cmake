@@ -17,11 +17,19 @@ foreach(variable TAR_OPTIONS GZIP)
     unset(ENV{${variable}})
 endforeach()
 
+# A package that cannot be made the same is taken away, so that none is
+# left behind that was not; the leading blank keeps CMake from wrapping
+# the one line.
+function(refuse package why)
+    file(REMOVE "${package}")
+    message(FATAL_ERROR " ${package}: ${why}, so it was removed")
+endfunction()
+
 find_program(STRIP_NONDETERMINISM strip-nondeterminism)
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
     if(package MATCHES "\\.(deb|zip)$")
         if(NOT STRIP_NONDETERMINISM)
-            message(FATAL_ERROR "strip-nondeterminism, which makes ${package} the same whoever packs it, was not found (Debian's strip-nondeterminism has it)")
+            refuse("${package}" "strip-nondeterminism, which makes it the same whoever packs it, was not found (Debian's strip-nondeterminism has it)")
         endif()
         # It knows a .deb by what it is, an ar archive, not by its name.
         if(package MATCHES "\\.deb$")
@@ -36,10 +44,7 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     elseif(package MATCHES "\\.rpm$")
         continue()
     elseif(NOT package MATCHES "\\.tar\\.gz$")
-        # Taken away, so that no package is left that was not made the
-        # same; the leading blank keeps CMake from wrapping the line.
-        file(REMOVE "${package}")
-        message(FATAL_ERROR " ${package}: no way is known here to make this kind of package the same whoever packs it, so it was removed; add one to cmake/packaging/normalize-packages.cmake")
+        refuse("${package}" "no way is known here to make this kind of package the same whoever packs it (add one to cmake/packaging/normalize-packages.cmake)")
     endif()
 
     # Unpacked, then packed again from there. The staging's modes are 0755
