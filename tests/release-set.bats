@@ -53,6 +53,12 @@ setup_file() {
 		--quick-gen-key 'Passphrase <passphrase@w1-101166.invalid>' ed25519 sign never 2>/dev/null
 	gpg --batch --passphrase '' --quick-gen-key "Macro %(touch $BATS_FILE_TMPDIR/macro-ran) <macro@w1-101166.invalid>" \
 		ed25519 sign never 2>/dev/null
+	# A key with two signing subkeys besides its own.
+	local primary
+	gpg --batch --passphrase '' --quick-gen-key 'Subkeys <subkeys@w1-101166.invalid>' ed25519 cert never 2>/dev/null
+	primary=$(gpg --batch --with-colons --list-secret-keys subkeys@w1-101166.invalid | awk -F: '$1 == "fpr" { print $10; exit }')
+	gpg --batch --passphrase '' --quick-add-key "$primary" ed25519 sign never 2>/dev/null
+	gpg --batch --passphrase '' --quick-add-key "$primary" ed25519 sign never 2>/dev/null
 	# The agent keeps the passphrase it was given; a new one has none.
 	gpgconf --homedir "$GNUPGHOME" --kill gpg-agent
 	mkdir "$RPMDB"
@@ -169,24 +175,79 @@ flip() {
 		fi
 	done <<-'EOF'
 		no key by that name|no-such-key@w1-101166.invalid|has no secret key by that name
-		a name that fits several keys|w1-101166.invalid|which fits 5 secret keys
+		a name that fits several keys|w1-101166.invalid|which fits 6 secret keys
 		an expired key|expired@w1-101166.invalid|cannot sign
 		a key that only certifies|certify@w1-101166.invalid|cannot sign
 		a passphrase that cannot be asked for|passphrase@w1-101166.invalid|cannot sign
 	EOF
 }
 
-@test "a key's name is never read as rpm's macros: it signs by the fingerprint" {
+# The signing key of an .rpm, as its signature packet names it: the
+# issuer's fingerprint, in the hex that rpm gives a binary tag.
+rpm_signer() {
+	rpm -qp --qf '%{DSAHEADER}%{RSAHEADER}\n' "$1" 2>/dev/null | tr a-f A-F
+}
+
+@test "neither the key's name nor the folder's is read as rpm's macros: nothing runs, and the key named signs" {
 	needs_rpm
-	local out=$BATS_TEST_TMPDIR/out
+	# Macros that would make files in the folder it runs in.
+	local out='o%(touch pwned)%{lua:os.execute("touch lua")}'
+	cd "$BATS_TEST_TMPDIR"
 	W1_101166_SIGNING_KEY="%(touch $BATS_FILE_TMPDIR/macro-ran)" "$RELEASE" -o "$out" --gather "$TREE" >/dev/null
 	[ ! -e "$BATS_FILE_TMPDIR/macro-ran" ]
+	[ ! -e pwned ]
+	[ ! -e lua ]
 	# Signed by that key: an rpm database that trusts it alone accepts it.
 	mkdir "$BATS_TEST_TMPDIR/rpmdb"
 	gpg --batch --armor --export macro@w1-101166.invalid >"$BATS_TEST_TMPDIR/macro.asc"
 	rpmkeys --dbpath "$BATS_TEST_TMPDIR/rpmdb" --import "$BATS_TEST_TMPDIR/macro.asc"
 	rpmkeys --dbpath "$BATS_TEST_TMPDIR/rpmdb" -K "$out/${RPM##*/}" | grep -q ': digests signatures OK$' ||
 		{ echo "the .rpm was not signed by the key named" >&2; false; }
+	(cd "$out" && sha256sum --strict -c SHA256SUMS >/dev/null)
+}
+
+# gpg's "KEY!" names that key exactly, a subkey among the key's others.
+@test "a subkey named signs everything, and the run names it" {
+	local out=$BATS_TEST_TMPDIR/out primary subkey signer
+	primary=$(gpg --batch --with-colons --list-secret-keys subkeys@w1-101166.invalid | awk -F: '$1 == "fpr" { print $10; exit }')
+	mapfile -t subkeys < <(gpg --batch --with-colons --list-secret-keys "$primary" | awk -F: '$1 == "ssb" { s = 1; next } s && $1 == "fpr" { print $10; s = 0 }')
+	[ "${#subkeys[@]}" -eq 2 ]
+	# The older subkey: gpg would pick the newer one by itself.
+	subkey=${subkeys[0]}
+	W1_101166_SIGNING_KEY="$subkey!" run "$RELEASE" -o "$out" --gather "$TREE"
+	[ "$status" -eq 0 ]
+	[ "${lines[0]}" = "release: signed with $subkey" ]
+	for signature in "$out/SHA256SUMS.asc:$out/SHA256SUMS" "$out/$NAME.tar.gz.asc:$out/$NAME.tar.gz"; do
+		signer=$(gpg --batch --status-fd 1 --verify "${signature%%:*}" "${signature#*:}" 2>/dev/null | awk '$2 == "VALIDSIG" { print $3 }')
+		[ "$signer" = "$subkey" ] || { echo "${signature%%:*} is signed by '$signer', not $subkey" >&2; false; }
+	done
+	needs_rpm
+	[[ $(rpm_signer "$out/${RPM##*/}") == *"$subkey"* ]] || { echo "the .rpm is not signed by $subkey" >&2; false; }
+}
+
+# The caller's rpm macros are their own, and rpmsign reads them: what they
+# change that would stop it signing is found out before anything is made.
+@test "rpmsign signs with the caller's rpm macros, or is refused before anything is gathered" {
+	needs_rpm
+	local case macros outcome expected out
+	while IFS='|' read -r case macros outcome expected; do
+		out=$BATS_TEST_TMPDIR/out-$RANDOM
+		mkdir -p "$BATS_TEST_TMPDIR/home"
+		printf '%s\n' "$macros" >"$BATS_TEST_TMPDIR/home/.rpmmacros"
+		HOME=$BATS_TEST_TMPDIR/home W1_101166_SIGNING_KEY=$KEY run "$RELEASE" -o "$out" --gather "$TREE"
+		if [[ $outcome == signed ]]; then
+			if [ "$status" -ne 0 ] || ! rpmkeys --dbpath "$RPMDB" -K "$out/${RPM##*/}" | grep -q ': digests signatures OK$'; then
+				echo "$case: status $status, or the .rpm is not signed: $output" >&2
+				return 1
+			fi
+		elif [ "$status" -eq 0 ] || [[ $output != "release: "*"$expected"* ]] || [ "${#lines[@]}" -ne 1 ] || [ -e "$out" ]; then
+			echo "$case: status $status, and not one line saying '$expected', or $out made: $output" >&2
+			return 1
+		fi
+	done <<-'EOF'
+		a GnuPG home of rpm's own elsewhere|%_gpg_path /nonexistent|signed|
+		a signing command that fails|%__gpg_sign_cmd /bin/false|refused|rpmsign cannot sign with the key
+	EOF
 }
 
 # -o FOLDER as a careless caller may name it. Each case makes, in a folder
@@ -198,6 +259,13 @@ flip() {
 		at=$BATS_TEST_TMPDIR/${#failed[@]}-$RANDOM
 		mkdir "$at"
 		case $case in
+		"a folder of the caller's with a SHA256SUMS of every file in it")
+			mkdir "$at/out"
+			echo one >"$at/out/holiday-1.jpg"
+			echo two >"$at/out/holiday-2.jpg"
+			echo notes >"$at/out/notes.txt"
+			(cd "$at/out" && sha256sum -- holiday-1.jpg holiday-2.jpg notes.txt >SHA256SUMS)
+			;;
 		"a folder that merely holds a SHA256SUMS")
 			mkdir -p "$at/out/photos"
 			cp "$UNSIGNED/SHA256SUMS" "$at/out/"
@@ -229,6 +297,7 @@ flip() {
 		"an earlier release") cp -r "$UNSIGNED" "$at/out" ;;
 		"a new folder in folders that are not there") ;;
 		"a name that ends in a newline") ;;
+		"a name with rpm's macros in it") ;;
 		"a set that is not one release, into folders that are not there")
 			mkdir "$at/bad"
 			cp "$TREE"/*.deb "$TREE"/*.deb.sha256 "$at/bad/"
@@ -257,6 +326,7 @@ flip() {
 		fi
 	done <<-'EOF'
 		a folder that merely holds a SHA256SUMS|out|refused|is not an earlier release
+		a folder of the caller's with a SHA256SUMS of every file in it|out|refused|lists holiday-1.jpg, which no release holds
 		an earlier release with a file added|out|refused|holds notes.txt, which its SHA256SUMS does not list
 		an earlier release with a file changed|out|refused|its files do not match its SHA256SUMS
 		an earlier release with a folder added|out|refused|SHA256SUMS.asc in it is not a plain file
@@ -266,12 +336,162 @@ flip() {
 		an earlier release|out|released|
 		a new folder in folders that are not there|new/er/out|released|
 		a name that ends in a newline|out\n|released|
+		a name with rpm's macros in it|o%(echo x)%{?_sysconfdir}|released|
 		a set that is not one release, into folders that are not there|new/er/out|refused|holds one source archive
 	EOF
 	if ((${#failed[@]})); then
 		printf '%s\n' "${failed[@]}" >&2
 		return 1
 	fi
+}
+
+# A clone of this commit at $1 whose cmake, for a workflow, writes its
+# process id to $1.workflow and sleeps; anything else is the real cmake.
+clone_with_sleeping_workflow() {
+	local stubs=$1.stubs cmake
+	clone "$1"
+	cmake=$(command -v cmake)
+	mkdir "$stubs"
+	cat >"$stubs/cmake" <<-EOF
+		#!/bin/sh
+		if [ "\$1" = --workflow ]; then
+			echo \$\$ >"$1.workflow"
+			exec sleep 300
+		fi
+		exec "$cmake" "\$@"
+	EOF
+	chmod +x "$stubs/cmake"
+}
+
+# in_mount_namespace COMMAND...: COMMAND in a mount namespace of its own,
+# where it may mount: root's, or one that maps the caller to root.
+in_mount_namespace() {
+	if ((EUID == 0)); then
+		unshare --mount --propagation private "$@"
+	else
+		unshare --map-root-user --mount "$@"
+	fi
+}
+
+@test "a folder that cannot be replaced where it is is refused before anything is built" {
+	in_mount_namespace true || skip "no mount namespace can be made here"
+	local case expected src=$BATS_TEST_TMPDIR/src at
+	clone_with_sleeping_workflow "$src"
+	while IFS='|' read -r case expected; do
+		at=$BATS_TEST_TMPDIR/at-$RANDOM
+		mkdir "$at"
+		# shellcheck disable=SC2016 # expanded by the shell in the namespace
+		run in_mount_namespace env "PATH=$src.stubs:$PATH" bash -c '
+			case $1 in
+			mounted) mkdir "$2/out" && mount -t tmpfs tmpfs "$2/out" ;;
+			read-only)
+				mount -t tmpfs tmpfs "$2" && cp -r "$3" "$2/out" && mount -o remount,ro "$2" ;;
+			esac || exit 125
+			exec "$4" -o "$2/out"' namespace "$case" "$at" "$UNSIGNED" "$src/tools/release"
+		if [ "$status" -eq 0 ] || [ "$status" -eq 125 ] || [[ $output != "release: "*"$expected"* ]] || [ "${#lines[@]}" -ne 1 ]; then
+			echo "$case: status $status, and not one line saying '$expected': $output" >&2
+			return 1
+		elif [ -e "$src.workflow" ]; then
+			echo "$case: a workflow ran before the refusal" >&2
+			return 1
+		fi
+	done <<-'EOF'
+		mounted|cannot be replaced where it is: Device or resource busy
+		read-only|cannot make a folder in
+	EOF
+}
+
+@test "an earlier release replaced keeps its folder's owner and mode" {
+	local out=$BATS_TEST_TMPDIR/out owner
+	owner=$EUID:$(id -g)
+	cp -r "$UNSIGNED" "$out"
+	if ((EUID == 0)); then
+		owner=65534:100
+		chown "$owner" "$out"
+	fi
+	chmod 2770 "$out"
+	"$RELEASE" -o "$out" --gather "$TREE" >/dev/null
+	[ "$(stat -c '%u:%g %a' "$out")" = "$owner 2770" ]
+	diff -r "$UNSIGNED" "$out"
+}
+
+# A stand-in python3, which the release renames with, sends the signal
+# as the rename named by its count starts: the four renames of replacing
+# an earlier release (moved aside and back to try it, then aside, then the
+# new one in its place).
+@test "stopped by a signal at any rename, it leaves the earlier release or the whole new one, nothing beside it, and says which" {
+	local stubs=$BATS_TEST_TMPDIR/stubs python at count signal sent state failed=()
+	python=$(command -v python3)
+	mkdir "$stubs"
+	cat >"$stubs/python3" <<-EOF
+		#!/bin/bash
+		count=\$(( \$(cat "\$W1_COUNTER") + 1 ))
+		echo "\$count" >"\$W1_COUNTER"
+		if [[ \$count == "\$W1_AT" ]]; then
+			# The release itself: the topmost process running it.
+			pid=\$PPID release=
+			while ((pid > 1)); do
+				[[ \$(tr '\\0' ' ' </proc/\$pid/cmdline) != *tools/release* ]] || release=\$pid
+				pid=\$(cut -d ' ' -f 4 /proc/\$pid/stat)
+			done
+			if [[ \$W1_SIGNAL == INT ]]; then
+				kill -INT -- "-\$(ps -o pgid= -p "\$release" | tr -d ' ')"
+			else
+				kill -TERM "\$release"
+			fi
+		fi
+		exec "$python" "\$@"
+	EOF
+	chmod +x "$stubs/python3"
+	for signal in INT:130 TERM:143; do
+		for count in 1 2 3 4; do
+			at=$BATS_TEST_TMPDIR/$count-${signal%:*}
+			mkdir "$at"
+			cp -r "$SIGNED" "$at/out"
+			echo 0 >"$at.counter"
+			run env "PATH=$stubs:$PATH" W1_COUNTER="$at.counter" W1_AT="$count" W1_SIGNAL="${signal%:*}" \
+				setsid "$RELEASE" -o "$at/out" --gather "$TREE"
+			if ((count < 4)); then
+				state="$at/out is as it was" sent=$SIGNED
+			else
+				state="$at/out holds the new release" sent=$UNSIGNED
+			fi
+			if [ "$status" -ne "${signal#*:}" ] || [ "${lines[-1]}" != "release: stopped by SIG${signal%:*}; $state" ]; then
+				failed+=("SIG${signal%:*} at rename $count: status $status, and the last line not '$state': $output")
+			elif ! diff -r "$sent" "$at/out" >&2; then
+				failed+=("SIG${signal%:*} at rename $count: the folder is not what the last line says")
+			elif [ "$(ls -A "$at")" != out ]; then
+				failed+=("SIG${signal%:*} at rename $count: left beside the release: $(ls -A "$at")")
+			fi
+		done
+	done
+	if ((${#failed[@]})); then
+		printf '%s\n' "${failed[@]}" >&2
+		return 1
+	fi
+}
+
+@test "a second run into a folder being written is refused; stopped during the build, a run ends its children" {
+	local src=$BATS_TEST_TMPDIR/src out=$BATS_TEST_TMPDIR/out release workflow i
+	clone_with_sleeping_workflow "$src"
+	PATH=$src.stubs:$PATH "$src/tools/release" -o "$out" >"$BATS_TEST_TMPDIR/log" 2>&1 &
+	release=$!
+	for ((i = 0; i < 100; i++)); do
+		[[ ! -s $src.workflow ]] || break
+		sleep 0.1
+	done
+	workflow=$(cat "$src.workflow")
+	run "$RELEASE" -o "$out" --gather "$TREE"
+	[ "$status" -ne 0 ]
+	[ "$output" = "release: another run of tools/release is writing a release into $BATS_TEST_TMPDIR" ]
+	kill -TERM "$release"
+	local status=0
+	wait "$release" || status=$?
+	[ "$status" -eq 143 ]
+	[ "$(tail -n 1 "$BATS_TEST_TMPDIR/log")" = "release: stopped by SIGTERM; $out is as it was" ]
+	! kill -0 "$workflow" 2>/dev/null || { echo "the workflow, $workflow, is still running" >&2; false; }
+	[ ! -e "$out" ]
+	[ -z "$(compgen -G "$BATS_TEST_TMPDIR/out*")" ]
 }
 
 @test "refuses to gather a set that is not one release" {
