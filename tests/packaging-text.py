@@ -214,8 +214,22 @@ License: MIT
  THE SOFTWARE IS PROVIDED "AS IS" [sic].
 """
 
-# A machine-readable one with the licence text in the paragraph of Files: *.
-MINGW_COPYRIGHT = """\
+# A machine-readable one with the licence text in the paragraph of Files: *,
+# and paragraphs for gdtoa's files, which go with a program that links them.
+GDTOA_PARAGRAPHS = """\
+Files: mingw-w64-crt/gdtoa/*
+       mingw-w64-crt/stdio/mingw_pformat.c
+Copyright: 1998 Lucent Technologies
+License: Lucent
+ Permission to use is granted.
+
+Files: mingw-w64-crt/gdtoa/qnan.c
+Copyright: 2005 David M. Gay
+License: David-Gay
+ Permission to use is granted too.
+
+"""
+MINGW_COPYRIGHT = f"""\
 Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: mingw-w64
 
@@ -226,10 +240,11 @@ License: ZPL-2.1
  .
     1. Keep this notice.
 
-Files: mingw-w64-crt/gdtoa/*
-Copyright: 1998 Lucent Technologies
-License: Lucent
- Permission to use is granted.
+{GDTOA_PARAGRAPHS}Files: mingw-w64-crt/gdtoa/README
+       mingw-w64-crt/misc/getopt.c
+Copyright: 2000 The NetBSD Foundation, Inc.
+License: ISC
+ Permission is granted as well.
 """
 
 # GCC's, which is free-form: the notices are two passages of it.
@@ -290,7 +305,7 @@ LOAD linker stubs
 MINGW_MAP = """\
 Archive member included to satisfy reference by file (symbol)
 
-/fx/mingw/libmingwex.a(mingw_pformat.o)
+/fx/mingw/libmingwex.a(lib64_libmingwex_a-mingw_pformat.o)
                               CMakeFiles/x.o (__mingw_printf)
 /fx/gcc/libgcc.a(_chkstk.o)   CMakeFiles/x.o (___chkstk_ms)
 
@@ -299,6 +314,23 @@ LOAD /fx/win32/crtbegin.o
 LOAD /fx/mingw/libmingwex.a
 LOAD /fx/gcc/libgcc.a
 LOAD dll stuff
+"""
+
+# A member taken from libmingwex.a beside one that is not gdtoa's, and a
+# misc.o like gdtoa's from another archive.
+MINGW_MEMBER_MAP = """\
+Archive member included to satisfy reference by file (symbol)
+
+/fx/mingw/libmingwex.a(lib64_libmingwex_a-strnlen.o)
+                              CMakeFiles/x.o (strnlen)
+/fx/mingw/libmingwex.a({member})
+                              CMakeFiles/x.o (x)
+/fx/mingw/libpthread.a(libwinpthread_la-misc.o)
+                              CMakeFiles/x.o (y)
+
+LOAD /fx/mingw/crt2.o
+LOAD /fx/mingw/libmingwex.a
+LOAD /fx/mingw/libpthread.a
 """
 
 # What the stand-in for dpkg-query knows: the owner of each file, and each
@@ -311,6 +343,7 @@ OWNERS = {
     "/fx/gcc/libgcc.a": "libgcc-12-dev:amd64",
     "/fx/mingw/crt2.o": "mingw-w64-x86-64-dev",
     "/fx/mingw/libmingwex.a": "mingw-w64-x86-64-dev",
+    "/fx/mingw/libpthread.a": "mingw-w64-x86-64-dev",
     "/fx/win32/crtbegin.o": "gcc-mingw-w64-x86-64-win32",
 }
 PACKAGES = {
@@ -507,6 +540,30 @@ License: MIT
         self.assertIn("\nFiles: libgcc-libgcc-12-dev/*\n", self.output("copyright"))
         self.assertIn(f"\nNotices:   {self.doc}/mingw-w64-x86-64-dev/copyright, in full\n{'-' * 72}\n\n"
                       + MINGW_COPYRIGHT, self.output("THIRD-PARTY-NOTICES"))
+
+    def test_the_terms_of_gdtoa_only_where_a_member_of_it_is_linked(self):
+        where = f"{self.doc}/mingw-w64-x86-64-dev/copyright"
+        lucent = ("ZPL-2.1 AND LicenseRef-Lucent", "in full", MINGW_COPYRIGHT)
+        # Name, the member, and the licence, what the notices are and
+        # their text.
+        cases = [
+            ("a member of gdtoa", "lib64_libmingwex_a-misc.o", *lucent),
+            ("one of the 32-bit runtime", "lib32_libmingwex_a-gdtoa.o", *lucent),
+            ("MinGW-w64's printf, under gdtoa's terms", "lib64_libmingwex_a-mingw_pformat.o", *lucent),
+            ("its wide twin", "lib64_libmingwex_a-mingw_pformatw.o", *lucent),
+            ("none of gdtoa's, but the printf that calls it", "lib64_libmingwex_a-mingw_vfprintf.o",
+             "ZPL-2.1", "but for the paragraphs of gdtoa, which is not linked",
+             MINGW_COPYRIGHT.replace(GDTOA_PARAGRAPHS, "")),
+        ]
+        for name, member, licence, notices_are, notices in cases:
+            with self.subTest(name):
+                self.map = MINGW_MEMBER_MAP.format(member=member)
+                self.assert_ran(self.notices())
+                text = self.output("THIRD-PARTY-NOTICES")
+                self.assertIn(f"\nLicence:   {licence}\n", text)
+                self.assertTrue(text.endswith(f"\nNotices:   {where}, {notices_are}\n{'-' * 72}\n\n{notices}"))
+                self.assertEqual(json.loads(self.output("components.json"))[0]["license"], licence)
+                self.assertEqual("Lucent" in self.output("copyright"), "Lucent" in licence)
 
     def test_what_stops_the_notices(self):
         doc = self.doc

@@ -64,8 +64,9 @@ licence_agrees() {
 
 # What of a component's copyright file its notices must hold, one passage
 # after another, each ended by a NUL: the whole of a file in Debian's
-# machine-readable format; of GCC's free-form one, the passages that give
-# libgcc's terms.
+# machine-readable format; of MinGW-w64's, each paragraph but gdtoa's, whose
+# terms go only with a program that links it; of GCC's free-form one, the
+# passages that give libgcc's terms.
 passages() {
 	local copyright=/usr/share/doc/$2/copyright
 	case $1 in
@@ -74,6 +75,9 @@ passages() {
 		printf '\0'
 		sed -n '/^GCC RUNTIME LIBRARY EXCEPTION$/,/requirements of the license of GCC\.$/p' "$copyright"
 		printf '\0'
+		;;
+	mingw-w64)
+		perl -00 -ne 's/\n+\z/\n/; print "$_\0" unless m{^Files: mingw-w64-crt/gdtoa/}' "$copyright"
 		;;
 	*) cat "$copyright" && printf '\0' ;;
 	esac
@@ -135,6 +139,10 @@ notices_in() {
 				licence=$(grep -A1 -Fx "Component: $name $version" "$notices" | tail -1)
 				[[ $licence == "Licence:   "* ]]
 				licence_agrees "${licence#Licence:   }" "$debian"
+				# gdtoa's terms are there exactly when the licence names them.
+				[[ $name != mingw-w64 ]] ||
+					[ "$([[ $licence == *LicenseRef-Lucent* ]] && echo yes)" = \
+						"$(grep -qx 'License: Lucent' "$notices" && echo yes)" ]
 			fi
 			while IFS= read -r -d '' passage; do
 				# In the copyright file, as the lines of a field's value.

@@ -200,11 +200,19 @@ def news(args):
 #
 # The licences are those of the parts a C program links. musl is MIT as a
 # whole (its start files are public domain). Of MinGW-w64's runtime, the
-# start-up code is public domain, the rest ZPL-2.1, but for printf's
+# start-up code is public domain, the rest ZPL-2.1, but for its own printf's
 # floating-point conversions (gdtoa, mingw_pformat.c), which Debian's
 # copyright file calls Lucent and SPDX has no identifier for. libgcc, with
 # GCC's crtbegin and crtend, is GPL-3.0-or-later with the runtime library
 # exception, which asks nothing of the program it is linked into.
+#
+# A part of a component under terms of its own counts only where the map
+# names a member built from its files: "members" matches ARCHIVE(MEMBER) as
+# the map has it, "files" each path of a Files paragraph of the copyright
+# file. A part not linked leaves its licence out of the expression and its
+# paragraphs out of the notices. The archive members lose their source
+# folder, so gdtoa's are named one by one (mingw-w64 10's gdtoa/*.c, and
+# mingw_pformat.c with its wide twin, which includes it).
 KNOWN = {
     "musl": {
         "packages": r"^musl-dev$",
@@ -212,7 +220,15 @@ KNOWN = {
     },
     "mingw-w64": {
         "packages": r"^mingw-w64-(x86-64|i686)-dev$",
-        "license": "ZPL-2.1 AND LicenseRef-Lucent",
+        "license": "ZPL-2.1",
+        "parts": [{
+            "name": "gdtoa",
+            "members": r"^libmingwex\.a\(lib(32|64)_libmingwex_a-(dmisc|dtoa|g__fmt|g_[dfx]fmt|gdtoa"
+                       r"|gethex|gmisc|hd_init|hexnan|misc|qnan|smisc|strtodg|strtodnrp|strtopx|sum"
+                       r"|ulp|mingw_pformatw?)\.o\)$",
+            "files": r"^mingw-w64-crt/(gdtoa/|stdio/mingw_pformat\.c$)",
+            "license": "LicenseRef-Lucent",
+        }],
     },
     "libgcc": {
         "packages": r"^libgcc-[0-9]+-dev(-[a-z0-9]+-cross)?$|^gcc-mingw-w64-(x86-64|i686)-(win32|posix)$",
@@ -235,7 +251,7 @@ def is_under(path, folder):
 
 def linked_files(map_path, binary_dir):
     """The files linked, in the order the linker loaded them, each with the
-    number of members taken from it where it is an archive: those the
+    members taken from it where it is an archive: those the
     linker loaded whole, and the archives it took members from, as GNU
     ld's map names them. The map, not the link line, says what is linked:
     an archive counts only when the linker took a member of it, so an
@@ -246,14 +262,16 @@ def linked_files(map_path, binary_dir):
     if not loaded:
         raise Fault(f"{map_path} names no file loaded: it is not a map by GNU ld, "
                     "the one linker whose map this reads")
-    archives = []
+    taken = {}
     start = text.find(MEMBERS_HEADING)
     if start >= 0:
         section = text[start + len(MEMBERS_HEADING):]
         section = section[:section.find("\n\n")] if "\n\n" in section else section
         # A member named twice (for two symbols) is linked once.
         members = dict.fromkeys(re.findall(r"(?:^|\n)([^ \n][^(\n]*\([^)\n]*\))", section))
-        archives = [os.path.normpath(member[:member.index("(")]) for member in members]
+        for member in members:
+            archive, name = member[:-1].split("(", 1)
+            taken.setdefault(os.path.normpath(archive), []).append(name)
     linked = {}
     for path in loaded:
         # The linker's own entries ("linker stubs", "dll stuff"), and our
@@ -263,10 +281,9 @@ def linked_files(map_path, binary_dir):
         path = os.path.normpath(path)
         if is_under(path, binary_dir) or path in linked:
             continue
-        count = archives.count(path) if path.endswith(".a") else 0
-        if path.endswith(".a") and count == 0:
+        if path.endswith(".a") and path not in taken:
             continue
-        linked[path] = count
+        linked[path] = taken.get(path, []) if path.endswith(".a") else []
     return linked
 
 
@@ -306,13 +323,21 @@ def components_of(linked, dpkg, program, doc_dir):
         names = []
         for path in paths:
             names.append(os.path.basename(path))
-            if linked[path] > 0:
-                names[-1] += f" ({linked[path]} members)"
+            if linked[path]:
+                names[-1] += f" ({len(linked[path])} members)"
+        members = [f"{os.path.basename(path)}({member})" for path in paths for member in linked[path]]
+        license_expression = KNOWN[kind]["license"]
+        left_out = []
+        for part in KNOWN[kind].get("parts", []):
+            if any(re.search(part["members"], member) for member in members):
+                license_expression += " AND " + part["license"]
+            else:
+                left_out.append(part)
         components.append({
             "id": ident, "component": kind, "package": name, "arch": arch,
             "version": version, "source": source, "source_version": source_version,
-            "linked": ", ".join(names), "license": KNOWN[kind]["license"],
-            "copyright": os.path.join(doc_dir, name, "copyright"),
+            "linked": ", ".join(names), "license": license_expression,
+            "copyright": os.path.join(doc_dir, name, "copyright"), "left_out": left_out,
         })
     return components
 
@@ -334,6 +359,19 @@ def excerpts(text, passages, where, component):
                         f"where the terms of {component} were")
         found.append(text[start:end + len(last) + 1])
     return "\n".join(found)
+
+
+def without_parts(text, parts):
+    """A machine-readable copyright file less the Files paragraphs whose
+    every path is one of the parts'."""
+    kept = []
+    for paragraph in re.findall(r"[^\n]+(?:\n[^\n]+)*\n*", text):
+        files = re.match(r"Files:([^\n]*(?:\n[ \t][^\n]*)*)", paragraph)
+        if files and any(all(re.search(part["files"], path) for path in files.group(1).split())
+                         for part in parts):
+            continue
+        kept.append(paragraph)
+    return "".join(kept).rstrip("\n") + "\n"
 
 
 def terms(component):
@@ -380,9 +418,11 @@ def terms(component):
         if standalone is None:
             raise Fault(f"{where} has no text for License: {name}")
         license_field = name + standalone["License"][len(name):]
+    left_out = [part["name"] for part in component["left_out"]]
     return {
-        "notices": text,
-        "notices_are": f"{where}, in full",
+        "notices": without_parts(text, component["left_out"]) if left_out else text,
+        "notices_are": (f"{where}, but for the paragraphs of {', '.join(left_out)}, which is not linked"
+                        if left_out else f"{where}, in full"),
         "holders": " " + main["Copyright"],
         "license": license_field,
     }
