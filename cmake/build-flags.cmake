@@ -1,8 +1,9 @@
 # Compiler and linker flags of the program, one function per concern:
 # warnings, and reproducibility, so that no build path or time gets into
-# the output, for every program; then one of the .exe's link (the runtime
-# linked in, so that it needs only the DLLs that Windows ships), a
-# sanitized build, or the Linux program's hardening and its static link.
+# the output, for every program; then one of the .exe's (msvcrt.dll's
+# stdio, and the rest of the runtime linked in, so that it needs only the
+# DLLs that Windows ships), a sanitized build, or the Linux program's
+# hardening and its static link.
 # w1_101166_apply_build_flags, at the end, applies them in that order.
 
 include_guard(GLOBAL)
@@ -29,6 +30,12 @@ endfunction()
 # The .exe: the runtime linked in, loaded at a random address with a
 # non-executable stack and heap.
 function(w1_101166_link_for_windows target)
+    # stdio from msvcrt.dll, which every Windows has, rather than MinGW-w64's
+    # own printf, which its headers pick wherever _GNU_SOURCE is defined, as
+    # g++ defines it. That printf brings its floating-point conversions
+    # (gdtoa) into the .exe, more than doubling it and under terms of their
+    # own, for a text that has no conversion at all.
+    target_compile_definitions(${target} PRIVATE __USE_MINGW_ANSI_STDIO=0)
     target_link_options(${target} PRIVATE
         -static
         -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat

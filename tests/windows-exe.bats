@@ -6,6 +6,7 @@
 # W1_OBJDUMP  an objdump that reads PE files
 # W1_VERSION  the version in project()
 # W1_SUMMARY  the summary, as project() has it
+# W1_PACKAGES the tree's packages, made once for the suites
 
 setup_file() {
 	: "${W1_PROGRAM:?the .exe under test}" "${W1_OBJDUMP:?an objdump for PE files}"
@@ -36,6 +37,16 @@ field() {
 		echo "unexpected imports: ${unexpected[*]}" >&2
 		return 1
 	fi
+}
+
+# msvcrt.dll's stdio keeps it small; MinGW-w64's own printf, linked in,
+# would more than double it.
+@test "the .exe that the .zip ships is at most 18 KiB" {
+	local zip size
+	zip=$(echo "${W1_PACKAGES:?the packages of the Windows tree}"/*.zip)
+	size=$(unzip -p "$zip" "$(basename "$zip" .zip)/bin/W1_101166.exe" | wc -c)
+	echo "shipped .exe: $size bytes" >&2
+	((size > 0 && size <= 18432))
 }
 
 @test "loads at a random address with a non-executable stack and heap" {
