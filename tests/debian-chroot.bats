@@ -1,0 +1,130 @@
+#!/usr/bin/env bats
+# tools/debian-chroot's command line, which it checks before it makes or
+# fetches anything: against a mirror in a folder (file:), or one that
+# refuses every connection, and a stand-in debootstrap that records being
+# run. No case gets as far as a chroot, so none needs root or a network.
+
+setup() {
+	stubs=$BATS_TEST_TMPDIR/stubs
+	ran=$stubs/debootstrap-ran
+	mkdir "$stubs"
+	stub debootstrap <<-'EOF'
+		echo "debootstrap $*" >>"$(dirname "$0")/debootstrap-ran"
+		exit 1
+	EOF
+	# A mirror with two releases: trixie, and stable, which every Debian
+	# mirror has.
+	mirror=$BATS_TEST_TMPDIR/mirror
+	mkdir -p "$mirror/dists/trixie" "$mirror/dists/stable"
+	touch "$mirror/dists/trixie/Release" "$mirror/dists/stable/Release"
+	# apt retries a refused connection three times, seconds apart.
+	echo 'Acquire::Retries "0";' >"$BATS_TEST_TMPDIR/apt.conf"
+	export PATH="$stubs:$PATH" APT_CONFIG=$BATS_TEST_TMPDIR/apt.conf
+	unset W1_101166_CHROOT_NAMESPACE
+}
+
+# stub NAME: a command NAME on the PATH that runs the shell code on stdin.
+stub() {
+	{
+		echo '#!/bin/sh'
+		cat
+	} >"$stubs/$1"
+	chmod +x "$stubs/$1"
+}
+
+# Runs debian-chroot with ARG...: its status in $status, what it wrote in
+# $out and $err.
+debian_chroot() {
+	status=0
+	"$BATS_TEST_DIRNAME/../tools/debian-chroot" "$@" >"$BATS_TEST_TMPDIR/out" 2>"$BATS_TEST_TMPDIR/err" </dev/null || status=$?
+	out=$(cat "$BATS_TEST_TMPDIR/out")
+	err=$(cat "$BATS_TEST_TMPDIR/err")
+	echo "$err" >&2
+}
+
+usage="usage: tools/debian-chroot [--as root|user]... [--mirror URL] RELEASE [WORKFLOW...]"
+
+@test "--help and -h print the usage on standard output, and succeed" {
+	local option
+	for option in --help -h; do
+		debian_chroot "$option"
+		[ "$status" -eq 0 ]
+		[ "$out" = "$usage" ]
+		[ -z "$err" ]
+	done
+}
+
+@test "a wrong command line gets the usage on standard error, and status 2" {
+	local line
+	while read -r line; do
+		echo "-- $line" >&2
+		# shellcheck disable=SC2086 # one word an argument
+		debian_chroot $line
+		[ "$status" -eq 2 ]
+		[ -z "$out" ]
+		[ "$err" = "$usage" ]
+	done <<-'EOF'
+
+		--as
+		--as nobody trixie
+		--mirror
+		--verbose trixie
+	EOF
+	[ ! -e "$ran" ]
+}
+
+@test "an unknown workflow or release is refused in one line, with status 2, before debootstrap" {
+	local arguments line
+	while IFS='|' read -r arguments line; do
+		echo "-- $arguments" >&2
+		# shellcheck disable=SC2086 # one word an argument
+		debian_chroot --mirror "file://$mirror" $arguments
+		[ "$status" -eq 2 ]
+		[ -z "$out" ]
+		[ "$err" = "debian-chroot: $line" ]
+	done <<-EOF
+		trixie dev relase|CMakePresets.json has no workflow relase
+		trixie dev common|CMakePresets.json has no workflow common
+		trixe dev|file://$mirror has no release trixe
+		trixe relase|CMakePresets.json has no workflow relase
+		../mirror/dists/trixie|no release can be named ../mirror/dists/trixie
+	EOF
+	[ ! -e "$ran" ]
+}
+
+@test "a mirror that cannot be reached is a machine that cannot run it: status 77" {
+	local url
+	for url in http://127.0.0.1:1/debian "file://$BATS_TEST_TMPDIR/nowhere"; do
+		echo "-- $url" >&2
+		debian_chroot --mirror "$url" trixie dev
+		[ "$status" -eq 77 ]
+		[ -z "$out" ]
+		[ "$err" = "debian-chroot: cannot run here: $url answers for no release, not even stable" ]
+	done
+	[ ! -e "$ran" ]
+}
+
+@test "a release the mirror has and workflows CMakePresets.json names pass, to the checks of this machine" {
+	local uid scripts line
+	# A stand-in id says whose the run is; debootstrap's scripts folder
+	# says which releases it knows.
+	mkdir -p "$BATS_TEST_TMPDIR/debootstrap/scripts"
+	touch "$BATS_TEST_TMPDIR/debootstrap/scripts/bookworm"
+	export DEBOOTSTRAP_DIR=$BATS_TEST_TMPDIR/debootstrap
+	scripts=$DEBOOTSTRAP_DIR/scripts
+	stub id <<-'EOF'
+		[ "$1" = -u ] && cat "$(dirname "$0")/uid"
+	EOF
+	while IFS='|' read -r uid line; do
+		echo "-- $line" >&2
+		echo "$uid" >"$stubs/uid"
+		debian_chroot --mirror "file://$mirror" trixie dev release
+		[ "$status" -eq 77 ]
+		[ -z "$out" ]
+		[ "$err" = "debian-chroot: cannot run here: $line" ]
+	done <<-EOF
+		1000|debootstrap and chroot need root
+		0|this debootstrap knows no release trixie ($scripts has no script for it)
+	EOF
+	[ ! -e "$ran" ]
+}
