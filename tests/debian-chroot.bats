@@ -3,6 +3,7 @@
 # fetches anything: against a mirror in a folder (file:), or one that
 # refuses every connection, and a stand-in debootstrap that records being
 # run. No case gets as far as a chroot, so none needs root or a network.
+# And what tests/run-suites makes of each status of debian-chroot's.
 
 setup() {
 	stubs=$BATS_TEST_TMPDIR/stubs
@@ -127,4 +128,44 @@ usage="usage: tools/debian-chroot [--as root|user]... [--mirror URL] RELEASE [WO
 		0|this debootstrap knows no release trixie ($scripts has no script for it)
 	EOF
 	[ ! -e "$ran" ]
+}
+
+@test "run-suites takes debian-chroot's 0 and 77 as passes, and any other status as a failure" {
+	local tree=$BATS_TEST_TMPDIR/tree chroot_status expected
+	# run-suites in a tree of its own, with stand-ins for every workflow's
+	# CMake and for debian-chroot, which records what it is asked.
+	mkdir -p "$tree/tests" "$tree/tools"
+	cp "$BATS_TEST_DIRNAME/run-suites" "$tree/tests/"
+	cp "$BATS_TEST_DIRNAME/../CMakeLists.txt" "$BATS_TEST_DIRNAME/../CMakePresets.json" "$tree/"
+	stub cmake <<-'EOF'
+		[ "$1" = --version ] && echo "cmake version 99.0.0"
+		exit 0
+	EOF
+	cat >"$tree/tools/debian-chroot" <<-'EOF'
+		#!/bin/sh
+		echo "$*" >>"$(dirname "$0")/calls"
+		exit "$(cat "$(dirname "$0")/status")"
+	EOF
+	chmod +x "$tree/tools/debian-chroot"
+	while read -r chroot_status expected; do
+		echo "-- debian-chroot exits $chroot_status" >&2
+		echo "$chroot_status" >"$tree/tools/status"
+		: >"$tree/tools/calls"
+		status=0
+		W1_101166_DEBIAN_RELEASES="bookworm trixie" "$tree/tests/run-suites" >"$BATS_TEST_TMPDIR/out" 2>"$BATS_TEST_TMPDIR/err" || status=$?
+		cat "$BATS_TEST_TMPDIR/err" >&2
+		[ "$status" -eq "$expected" ]
+		printf '%s\n' "bookworm dev release clang glibc sanitize" "trixie dev release clang glibc sanitize" |
+			diff -u - "$tree/tools/calls"
+		if [ "$expected" -eq 0 ]; then
+			[ ! -s "$BATS_TEST_TMPDIR/err" ]
+		else
+			[ "$(cat "$BATS_TEST_TMPDIR/err")" = "run-suites: failed: debian-bookworm debian-trixie" ]
+		fi
+	done <<-'EOF'
+		0 0
+		77 0
+		2 1
+		1 1
+	EOF
 }
