@@ -97,10 +97,21 @@ GOOD_NEWS = [
      f" -- {CONTACT}  Thu, 29 Feb 2024 00:00:00 +0000\n",
      f"* Mon Dec 14 2026 {CONTACT} - 1.0.10-1\n- Newer.\n\n"
      f"* Thu Feb 29 2024 {CONTACT} - 1.0.9-1\n- Older.\n"),
+    ("the last and first days rpm takes, four numbers, and the largest Debian compares",
+     f"## {2**64 - 1}.0.0.1 — 2106-02-06\n\n- Last.\n\n## 1.0 — 1990-01-01\n\n- First.\n",
+     f"w1-101166 ({2**64 - 1}.0.0.1) unstable; urgency=medium\n\n  * Last.\n\n"
+     f" -- {CONTACT}  Sat, 06 Feb 2106 00:00:00 +0000\n\n"
+     "w1-101166 (1.0) unstable; urgency=medium\n\n  * First.\n\n"
+     f" -- {CONTACT}  Mon, 01 Jan 1990 00:00:00 +0000\n",
+     f"* Sat Feb 06 2106 {CONTACT} - {2**64 - 1}.0.0.1-1\n- Last.\n\n"
+     f"* Mon Jan 01 1990 {CONTACT} - 1.0-1\n- First.\n"),
 ]
 
-# Name, NEWS.md after the preamble (its first line is line 5), the version
-# project() says, and the one line that stops the work.
+# Name, NEWS.md after the preamble (its first line is line 5; bytes where
+# it is not UTF-8), the version project() says, and the one line that
+# stops the work.
+CANNOT_CARRY = "is a control character, which neither changelog can carry"
+TOO_BIG = "is too big for Debian's tools, which compare exactly only numbers of at most 20 digits below 2^64"
 BAD_NEWS = [
     ("a heading of another shape",
      "## 1.0.0 - 2026-12-14\n\n- A change.\n", "1.0.0",
@@ -131,7 +142,7 @@ BAD_NEWS = [
      "## 1.0.9 — 2026-12-14\n\n- A change.\n\n## 1.0.10 — 2026-12-13\n\n- Newer.\n", "1.0.9",
      "NEWS.md:9: 1.0.10 comes after 1.0.9, but the newest release comes first"),
     ("an older release dated later",
-     "## 1.0.0 — 2026-12-14\n\n- A change.\n\n## 0.0.1 — 2999-01-01\n\n- Older.\n", "1.0.0",
+     "## 1.0.0 — 2026-12-14\n\n- A change.\n\n## 0.0.1 — 2026-12-15\n\n- Older.\n", "1.0.0",
      "NEWS.md:9: 0.0.1 is dated after 1.0.0, which is newer"),
     ("a release that says nothing, last",
      "## 1.0.0 — 2026-12-14\n\n- A change.\n\n## 0.0.1 — 1999-01-01\n", "1.0.0",
@@ -151,12 +162,63 @@ BAD_NEWS = [
      "## 1.0.0 — 2026-12-14\n\n* A change.\n", "1.0.0",
      "NEWS.md:7: under a release, each change is a bullet point ('- ...') continued on lines "
      "indented by two blanks, not '* A change.'"),
+    ("an older release dated the day before rpm's first",
+     "## 1.0.0 — 2026-12-14\n\n- A change.\n\n## 0.0.1 — 1989-12-31\n\n- Older.\n", "1.0.0",
+     "NEWS.md:9: 1989-12-31 is outside the dates an RPM changelog can hold, 1990-01-01 to 2106-02-06"),
+    ("an older release dated before any year dpkg takes",
+     "## 1.0.0 — 2026-12-14\n\n- A change.\n\n## 0.0.1 — 0999-01-01\n\n- Older.\n", "1.0.0",
+     "NEWS.md:9: 0999-01-01 is outside the dates an RPM changelog can hold, 1990-01-01 to 2106-02-06"),
+    ("the day after the last one rpm's 32 bits hold",
+     "## 1.0.0 — 2106-02-07\n\n- A change.\n", "1.0.0",
+     "NEWS.md:5: 2106-02-07 is outside the dates an RPM changelog can hold, 1990-01-01 to 2106-02-06"),
+    ("a year rpm takes for no date",
+     "## 1.0.0 — 3000-01-01\n\n- A change.\n", "1.0.0",
+     "NEWS.md:5: 3000-01-01 is outside the dates an RPM changelog can hold, 1990-01-01 to 2106-02-06"),
+    ("a Latin-1 byte",
+     "## 1.0.0 — 2026-12-14\n\n- Caf".encode("utf-8") + b"\xe9.\n",
+     "1.0.0", "NEWS.md:7: byte 0xE9 is not UTF-8, the encoding of both changelogs"),
+    ("a byte that is not UTF-8 in a heading",
+     b"## 1.0.0 \x97 2026-12-14\n\n- A change.\n", "1.0.0",
+     "NEWS.md:5: byte 0x97 is not UTF-8, the encoding of both changelogs"),
+    ("an escape", "## 1.0.0 — 2026-12-14\n\n- A \x1b[1mbold\x1b[0m change.\n", "1.0.0",
+     f"NEWS.md:7: U+001B {CANNOT_CARRY}"),
+    ("a bell", "## 1.0.0 — 2026-12-14\n\n- A change.\a\n", "1.0.0",
+     f"NEWS.md:7: U+0007 {CANNOT_CARRY}"),
+    ("a NUL, at which rpmbuild would cut the text",
+     "## 1.0.0 — 2026-12-14\n\n- A change\0 and what follows.\n", "1.0.0",
+     f"NEWS.md:7: U+0000 {CANNOT_CARRY}"),
+    ("a tab, which has no width to wrap by",
+     "## 1.0.0 — 2026-12-14\n\n- A change\n  continued\tafter a tab.\n", "1.0.0",
+     f"NEWS.md:8: U+0009 {CANNOT_CARRY}"),
+    ("lines ending in CR LF",
+     "## 1.0.0 — 2026-12-14\r\n\r\n- A change.\r\n", "1.0.0",
+     f"NEWS.md:5: U+000D {CANNOT_CARRY}"),
+    ("a delete", "## 1.0.0 — 2026-12-14\n\n- A change.\x7f\n", "1.0.0",
+     f"NEWS.md:7: U+007F {CANNOT_CARRY}"),
+    ("a control character beyond ASCII", "## 1.0.0 — 2026-12-14\n\n- A\x85change.\n", "1.0.0",
+     f"NEWS.md:7: U+0085 {CANNOT_CARRY}"),
+    ("a version of more numbers than project() takes",
+     "## 1.0.0.0.1 — 2026-12-14\n\n- A change.\n", "1.0.0.0.1",
+     "NEWS.md:5: 1.0.0.0.1 has 5 numbers, and project() takes at most 4"),
+    ("a number of 2^64",
+     f"## 1.{2**64}.0 — 2026-12-14\n\n- A change.\n", f"1.{2**64}.0",
+     f"NEWS.md:5: the version's number {2**64} {TOO_BIG}"),
+    ("a number of 5,000 digits, in an older release",
+     f"## 1.0.0 — 2026-12-14\n\n- A change.\n\n## 0.{'9' * 5000} — 2026-12-13\n\n- Older.\n", "1.0.0",
+     f"NEWS.md:9: the version's number of 5000 digits {TOO_BIG}"),
+    ("a number of 21 digits, with leading zeros",
+     f"## 1.0.{'0' * 20}1 — 2026-12-14\n\n- A change.\n", "1.0.01",
+     f"NEWS.md:5: the version's number {'0' * 20}1 {TOO_BIG}"),
 ]
 
 
 class News(Case):
     def changelogs(self, news, version):
-        path = self.write("NEWS.md", PREAMBLE + news)
+        if isinstance(news, bytes):
+            path = self.dir / "NEWS.md"
+            path.write_bytes(PREAMBLE.encode("utf-8") + news)
+        else:
+            path = self.write("NEWS.md", PREAMBLE + news)
         result = run("news", str(path), "--version", version, "--contact", CONTACT,
                      "--debian", str(self.dir / "changelog"), "--package", "w1-101166",
                      "--rpm", str(self.dir / "rpm-changelog"), "--rpm-release", "1")

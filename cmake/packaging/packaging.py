@@ -22,6 +22,7 @@ import os
 import re
 import subprocess
 import sys
+import unicodedata
 import uuid
 
 
@@ -54,13 +55,30 @@ def write_text(path, text):
 # Whatever comes before the first entry (the title, a note) is for readers
 # alone. A line of any other shape, a version that does not go down, or a
 # date that is no date stops the work: a changelog that dpkg or rpm would
-# misread is worse than none.
+# misread is worse than none. So does what either changelog cannot carry:
+#
+# - bytes that are not UTF-8, the encoding of both; rpmbuild refuses them,
+#   and the .deb would carry them as they are.
+# - control characters, tabs among them: rpmbuild cuts a text at a NUL,
+#   rpmlint refuses the others, and a tab has no width to wrap lines by.
+# - a date outside rpm's: rpmbuild takes years 1990 to 2999 and keeps a
+#   changelog's time, noon UTC, in 32 bits without a sign, so 2106-02-06
+#   is its last day; of a date it cannot take it logs an error, drops
+#   that entry and all after it, and still makes the package. dpkg takes
+#   any year from 1900 on. Both rpm 4.18 and 4.20 are so.
+# - a version project() cannot say (more than four numbers), or with a
+#   number that Debian's Perl tools (Dpkg::Version) cannot compare
+#   exactly: they take a number of 2^64 or more as a floating-point one.
 
 HEADING = re.compile(r"## ([0-9]+(?:\.[0-9]+)*) — (([0-9]{4})-([0-9]{2})-([0-9]{2}))")
 ITEM = re.compile(r"- +(.+)")
 GOES_ON = re.compile(r"  +(.+)")
 BULLETS = ("under a release, each change is a bullet point ('- ...') continued "
            "on lines indented by two blanks")
+FIRST_DAY = datetime.date(1990, 1, 1)
+LAST_DAY = datetime.date(2106, 2, 6)
+VERSION_NUMBERS = 4
+NUMBER_DIGITS = len(str(2**64 - 1))
 
 
 class Release:
@@ -81,6 +99,30 @@ def version_greater(a, b):
     return version_key(a, length) > version_key(b, length)
 
 
+def carriable(line, where):
+    """Whether both changelogs can carry LINE, as read_text read it."""
+    for character in line:
+        if "\udc80" <= character <= "\udcff":
+            raise Fault(f"{where}: byte 0x{ord(character) - 0xdc00:02X} is not UTF-8, "
+                        "the encoding of both changelogs")
+        if unicodedata.category(character) == "Cc":
+            raise Fault(f"{where}: U+{ord(character):04X} is a control character, "
+                        "which neither changelog can carry")
+
+
+def readable_version(version, where):
+    numbers = version.split(".")
+    if len(numbers) > VERSION_NUMBERS:
+        raise Fault(f"{where}: {version} has {len(numbers)} numbers, "
+                    f"and project() takes at most {VERSION_NUMBERS}")
+    for number in numbers:
+        if len(number) > NUMBER_DIGITS or int(number) >= 2**64:
+            shown = number if len(number) <= 2 * NUMBER_DIGITS else f"of {len(number)} digits"
+            raise Fault(f"{where}: the version's number {shown} is too big for Debian's tools, "
+                        f"which compare exactly only numbers of at most {NUMBER_DIGITS} digits "
+                        "below 2^64")
+
+
 def read_news(path, version):
     """NEWS.md's releases, newest first, each checked."""
     name = os.path.basename(path)
@@ -93,14 +135,20 @@ def read_news(path, version):
     lines = read_text(path).split("\n")
     for number, line in enumerate(lines, 1):
         where = f"{name}:{number}"
+        if releases or line.startswith("## "):
+            carriable(line, where)
         if line.startswith("## "):
             heading = HEADING.fullmatch(line)
             if not heading:
                 raise Fault(f"{where}: a release heading is '## VERSION — YYYY-MM-DD', not '{line}'")
+            readable_version(heading.group(1), where)
             try:
                 date = datetime.date(*(int(heading.group(part)) for part in (3, 4, 5)))
             except ValueError:
                 raise Fault(f"{where}: {heading.group(2)} is no date") from None
+            if not FIRST_DAY <= date <= LAST_DAY:
+                raise Fault(f"{where}: {heading.group(2)} is outside the dates an RPM changelog "
+                            f"can hold, {FIRST_DAY} to {LAST_DAY}")
             release = Release(heading.group(1), date, number)
             if releases:
                 newer = releases[-1]
