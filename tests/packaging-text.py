@@ -219,6 +219,9 @@ class News(Case):
             path.write_bytes(PREAMBLE.encode("utf-8") + news)
         else:
             path = self.write("NEWS.md", PREAMBLE + news)
+        # Each row on its own: what an earlier one wrote is no answer.
+        for name in ("changelog", "rpm-changelog"):
+            (self.dir / name).unlink(missing_ok=True)
         result = run("news", str(path), "--version", version, "--contact", CONTACT,
                      "--debian", str(self.dir / "changelog"), "--package", "w1-101166",
                      "--rpm", str(self.dir / "rpm-changelog"), "--rpm-release", "1")
