@@ -659,6 +659,16 @@ releases() {
 	[ "$(grep -c '^CMake Error' <<<"$output")" -eq 1 ]
 	[ "$(grep -A 2 '^CMake Error' <<<"$output" | tail -n 2)" = \
 		"   NEWS.md:$line: 2026-02-30 is no date"$'\n'"Call Stack (most recent call first):" ]
+	# What the changelogs cannot carry stops configure too, not cpack's
+	# rpmbuild later, and the line names the byte rather than echoing it.
+	git -C "$src" checkout -q NEWS.md
+	line=$(grep -n -m 1 '^- ' "$src/NEWS.md" | cut -d : -f 1)
+	sed -i "${line}s/^- ./- \\xe9/" "$src/NEWS.md"
+	run cmake "${cmake_args[@]}"
+	[ "$status" -ne 0 ]
+	[ "$(grep -c '^CMake Error' <<<"$output")" -eq 1 ]
+	[ "$(grep -A 2 '^CMake Error' <<<"$output" | tail -n 2)" = \
+		"   NEWS.md:$line: byte 0xE9 is not UTF-8, the encoding of both changelogs"$'\n'"Call Stack (most recent call first):" ]
 	# A glibc tree makes no packages: it runs no Python, and NEWS.md is
 	# none of its business.
 	cat >"$spy" <<-'EOF'
