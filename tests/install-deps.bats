@@ -104,16 +104,13 @@ install_deps() {
 	# It gets as far as the schemas, which the stand-in npm cannot fetch.
 	[ "$status" -eq 1 ]
 	[[ $err == "install-deps: installing rpmlint musl-dev:arm64"$'\n'* ]]
-	diff -u - "$calls" <<-'EOF'
-		apt-get update -q (DEBIAN_FRONTEND=noninteractive)
-		dpkg --add-architecture arm64
-		dpkg --add-architecture armhf
-		dpkg --add-architecture i386
-		dpkg --add-architecture ppc64el
-		dpkg --add-architecture s390x
-		apt-get update -q (DEBIAN_FRONTEND=noninteractive)
-		apt-get install -y -q --no-install-recommends rpmlint musl-dev:arm64 (DEBIAN_FRONTEND=noninteractive)
-	EOF
+	# Each architecture of the build's table.
+	{
+		echo "apt-get update -q (DEBIAN_FRONTEND=noninteractive)"
+		awk '/^[^#]/ { print "dpkg --add-architecture " $1 }' "$BATS_TEST_DIRNAME/../cmake/linux-architectures.txt"
+		echo "apt-get update -q (DEBIAN_FRONTEND=noninteractive)"
+		echo "apt-get install -y -q --no-install-recommends rpmlint musl-dev:arm64 (DEBIAN_FRONTEND=noninteractive)"
+	} | diff -u - "$calls"
 }
 
 @test "shows why npm could not fetch the schemas, and fails" {
