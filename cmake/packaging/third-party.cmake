@@ -76,7 +76,20 @@ if(CMAKE_CONFIGURATION_TYPES)
     string(APPEND third_party_dir "/$<CONFIG>")
 endif()
 set(map "$<TARGET_FILE:W1_101166>.map")
-target_link_options(W1_101166 PRIVATE "LINKER:-Map=${map}")
+# ld puts the output file's name in place of a % in the map's name, and a
+# folder's name may hold one: so ld is given the map's path relative to
+# the folder the link runs in, the top of the build tree with Ninja and the
+# target's own folder with Makefiles, and nothing of the folders above it.
+# The folder reaches the expression through a property, whose value is
+# not read as one: a folder's name may hold a comma or "$<".
+if(CMAKE_GENERATOR MATCHES "Ninja")
+    set_property(TARGET W1_101166 PROPERTY W1_101166_LINK_DIR "${CMAKE_BINARY_DIR}")
+else()
+    get_target_property(link_dir W1_101166 BINARY_DIR)
+    set_property(TARGET W1_101166 PROPERTY W1_101166_LINK_DIR "${link_dir}")
+endif()
+target_link_options(W1_101166 PRIVATE
+    "LINKER:-Map=$<PATH:RELATIVE_PATH,${map},$<TARGET_PROPERTY:W1_101166,W1_101166_LINK_DIR>>")
 
 set(outputs "${third_party_dir}/THIRD-PARTY-NOTICES" "${third_party_dir}/components.json")
 set(dep5 "")
