@@ -290,22 +290,50 @@ needs_git_checkout() {
 	zcat "$tree/W1_101166.1.gz" | grep -q '^\.TH W1_101166 1 2037-01-02 '
 }
 
-@test "in folders whose paths have a blank and non-ASCII letters, with no locale set, every package but the .rpm is made" {
-	local top="$BATS_TEST_TMPDIR/a folder ü" tree out=$BATS_TEST_TMPDIR/cpack.out
-	tree=$top/src/build/release
-	copy_sources "$top/src"
+# Folders whose names rpmbuild would misread, each with the one line that
+# configure says of it: a blank; a per cent sign, which ld also reads in a
+# map's name; and rpm's macros that run a shell command or Lua, which must
+# run nothing, at configure, build or pack, nor when the .rpm is asked for
+# by hand. Each macro would touch $pwned.
+rpm_unsafe_folders() {
+	local pwned=$1
+	printf '%s\t%s\n' \
+		"x 100% ü" "a blank" \
+		"ü%(touch $pwned)" "'%'" \
+		"%{lua:io.open('$pwned','w')}ü" "'%'"
+}
+
+no_rpm() {
+	[[ -z $(find "$1" -maxdepth 1 -name '*.rpm') ]] || { echo "an .rpm was made in $1" >&2; return 1; }
+}
+
+@test "in folders whose paths have a blank, a per cent sign, rpm's macros and non-ASCII letters, with no locale set, every package but the .rpm is made, and nothing the names hold runs" {
+	local pwned=$BATS_TEST_TMPDIR/pwned name fault top tree out=$BATS_TEST_TMPDIR/cpack.out
 	# The POSIX locale, as a login that sets none has it, or cron.
 	unset LANG LC_ALL LC_CTYPE
-	source="$top/src" configure "$tree" --preset release -DCMAKE_CXX_COMPILER="$compiler" -DBUILD_TESTING=OFF
-	said "Packages: no \\.rpm, since rpmbuild cannot work in a folder whose path has a blank: $tree"
-	build "$tree"
-	cmp "$W1_PROGRAM" "$tree/W1_101166"
-	(cd "$top/src" && cpack --preset release >/dev/null)
-	ls "$tree"/*.deb "$tree"/*.tar.gz >/dev/null
-	# cpack on its own cannot make the .deb there, and says what to set.
-	if (cd "$tree" && cpack -G DEB) >"$out" 2>&1; then
-		cat "$out" >&2
-		return 1
-	fi
-	grep -q 'LC_ALL=C\.UTF-8' "$out" || { cat "$out" >&2; return 1; }
+	while IFS=$'\t' read -r name fault; do
+		top=$BATS_TEST_TMPDIR/$name
+		tree=$top/src/build/release
+		copy_sources "$top/src"
+		source="$top/src" configure "$tree" --preset release -DCMAKE_CXX_COMPILER="$compiler" -DBUILD_TESTING=OFF
+		said_exactly "Packages: no .rpm, since rpmbuild cannot work in a folder whose path has $fault: $tree"
+		build "$tree"
+		cmp "$W1_PROGRAM" "$tree/W1_101166"
+		(cd "$top/src" && cpack --preset release >/dev/null)
+		ls "$tree"/*.deb "$tree"/*.tar.gz >/dev/null
+		no_rpm "$tree"
+		# cpack on its own cannot make the .deb there, and says what to set.
+		if (cd "$tree" && cpack -G DEB) >"$out" 2>&1; then
+			cat "$out" >&2
+			return 1
+		fi
+		grep -q 'LC_ALL=C\.UTF-8' "$out" || { cat "$out" >&2; return 1; }
+		# Nor the .rpm, asked for by hand: it stops before rpmbuild runs.
+		if (cd "$tree" && LC_ALL=C.UTF-8 cpack -G RPM) >"$out" 2>&1; then
+			cat "$out" >&2
+			return 1
+		fi
+		no_rpm "$tree"
+		[[ ! -e $pwned ]] || { echo "a macro in the folder's name ran: $name" >&2; return 1; }
+	done < <(rpm_unsafe_folders "$pwned")
 }

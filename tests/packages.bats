@@ -48,7 +48,7 @@ makes() {
 needs() {
 	makes "$1" && return
 	[ -n "$W1_GENERATORS" ] || skip "no packages: $W1_NO_PACKAGES"
-	[[ $1 != RPM ]] || skip "no .rpm in a build folder whose path has a blank"
+	[[ $1 != RPM ]] || skip "no .rpm in a build folder whose path rpmbuild cannot be given"
 	echo "the tree makes no $1 package, and every tree that packs makes one" >&2
 	return 1
 }

@@ -18,6 +18,13 @@ if(CPACK_GENERATOR STREQUAL "DEB")
     endif()
 elseif(CPACK_GENERATOR STREQUAL "RPM")
     set(own rpm)
+    # Asked for by hand where configure left it out, or packed into another
+    # folder (cpack -B): stopped before rpmbuild reads the folder's name.
+    include("${CMAKE_CURRENT_LIST_DIR}/rpm-folder.cmake")
+    w1_101166_rpm_folder_fault("${CPACK_PACKAGE_DIRECTORY}" fault)
+    if(fault)
+        message(FATAL_ERROR "cpack cannot make an .rpm in a folder whose path has ${fault}, which rpmbuild would read as its own or the shell's: pack it with -B into another folder (${CPACK_PACKAGE_DIRECTORY})")
+    endif()
 else()
     set(own archive)
 endif()
