@@ -66,9 +66,10 @@ function(w1_101166_harden target)
         -Wl,-z,relro -Wl,-z,now
         -Wl,-z,noexecstack
     )
+    # musl has no _FORTIFY_SOURCE; glibc's checks need an optimised build
+    # and warn without one.
     if(W1_101166_LIBC STREQUAL "glibc")
         target_compile_options(${target} PRIVATE
-            # glibc's checks need an optimised build and warn without one.
             $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3>
         )
     endif()
@@ -78,9 +79,8 @@ function(w1_101166_link_statically target)
     # What no function reaches stays out of the one static file.
     target_link_options(${target} PRIVATE -Wl,--gc-sections)
     if(W1_101166_LIBC STREQUAL "musl")
-        # musl has no _FORTIFY_SOURCE, and its start-up (1.2.3) does not
-        # know packed relative relocations: a program linked with them
-        # crashes before main.
+        # musl's start-up (1.2.3) does not know packed relative
+        # relocations: a program linked with them crashes before main.
         w1_101166_link_with_musl(${target})
         return()
     endif()

@@ -319,17 +319,17 @@ no_rpm() {
 		said_exactly "Packages: no .rpm, since rpmbuild cannot work in a folder whose path has $fault: $tree"
 		build "$tree"
 		cmp "$W1_PROGRAM" "$tree/W1_101166"
-		(cd "$top/src" && cpack --preset release >/dev/null)
+		(cd "$top/src" && "$W1_CPACK" --preset release >/dev/null)
 		ls "$tree"/*.deb "$tree"/*.tar.gz >/dev/null
 		no_rpm "$tree"
 		# cpack on its own cannot make the .deb there, and says what to set.
-		if (cd "$tree" && cpack -G DEB) >"$out" 2>&1; then
+		if (cd "$tree" && "$W1_CPACK" -G DEB) >"$out" 2>&1; then
 			cat "$out" >&2
 			return 1
 		fi
 		grep -q 'LC_ALL=C\.UTF-8' "$out" || { cat "$out" >&2; return 1; }
 		# Nor the .rpm, asked for by hand: it stops before rpmbuild runs.
-		if (cd "$tree" && LC_ALL=C.UTF-8 cpack -G RPM) >"$out" 2>&1; then
+		if (cd "$tree" && LC_ALL=C.UTF-8 "$W1_CPACK" -G RPM) >"$out" 2>&1; then
 			cat "$out" >&2
 			return 1
 		fi

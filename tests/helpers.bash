@@ -19,7 +19,7 @@ launcher_words() {
 pack() {
 	local tree=$1 into=$2
 	shift 2
-	LC_ALL=C.UTF-8 cpack --config "$tree/CPackConfig.cmake" -C "$W1_CONFIG" -B "$into" "$@" >/dev/null
+	LC_ALL=C.UTF-8 "${W1_CPACK:?}" --config "$tree/CPackConfig.cmake" -C "$W1_CONFIG" -B "$into" "$@" >/dev/null
 }
 
 # package_of DIR KIND: the package of one kind, by cpack's name for it, in

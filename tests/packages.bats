@@ -251,6 +251,6 @@ man_page() {
 	# rpmbuild cannot work in a folder whose path has a blank; the .rpm has
 	# its own case above.
 	elsewhere unshare --map-user=4242 --map-group=4242 \
-		cpack --config "$W1_BUILD_DIR/CPackConfig.cmake" -C "$W1_CONFIG" -B "$into" -G "DEB;TGZ" >/dev/null
+		"$W1_CPACK" --config "$W1_BUILD_DIR/CPackConfig.cmake" -C "$W1_CONFIG" -B "$into" -G "DEB;TGZ" >/dev/null
 	same_packages "$into" "$DEB" "$TGZ"
 }

@@ -35,6 +35,6 @@ setup_file() {
 	# Options that zip and unzip would take from the environment: paths
 	# dropped, and (ZIP) another archive to write.
 	elsewhere env ZIPOPT=-j UNZIP=-j ZIP="$ZIP" \
-		cpack --config "$W1_BUILD_DIR/CPackConfig.cmake" -C "$W1_CONFIG" -B "$again" >/dev/null
+		"$W1_CPACK" --config "$W1_BUILD_DIR/CPackConfig.cmake" -C "$W1_CONFIG" -B "$again" >/dev/null
 	same_packages "$again" "$ZIP"
 }
