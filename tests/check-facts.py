@@ -5,7 +5,8 @@ documents. Each owner:
 
   the Linux architectures  cmake/linux-architectures.txt
   the native workflows     CMakePresets.json: those whose configure preset
-                           has no toolchain file (tests/run-suites reads them)
+                           has no toolchain file (tests/run-suites reads
+                           them, with tools/presets.jq)
   the package's name       cmake/project-facts.cmake
   the version, CMake's     project() and cmake_minimum_required() in
   minimum                  CMakeLists.txt

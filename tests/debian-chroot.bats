@@ -136,6 +136,7 @@ usage="usage: tools/debian-chroot [--as root|user]... [--mirror URL] RELEASE [WO
 	# CMake and for debian-chroot, which records what it is asked.
 	mkdir -p "$tree/tests" "$tree/tools"
 	cp "$BATS_TEST_DIRNAME/run-suites" "$tree/tests/"
+	cp "$BATS_TEST_DIRNAME/../tools/presets.jq" "$tree/tools/"
 	cp "$BATS_TEST_DIRNAME/../CMakeLists.txt" "$BATS_TEST_DIRNAME/../CMakePresets.json" "$tree/"
 	stub cmake <<-'EOF'
 		[ "$1" = --version ] && echo "cmake version 99.0.0"
