@@ -494,6 +494,19 @@ in_mount_namespace() {
 	[ -z "$(compgen -G "$BATS_TEST_TMPDIR/out*")" ]
 }
 
+@test "a workflow whose configure fails for any reason but a missing tool fails the release" {
+	local src=$BATS_TEST_TMPDIR/src
+	clone "$src"
+	echo 'message(FATAL_ERROR "a fault of the build")' >"$src/cmake/faulty.cmake"
+	jq '.configurePresets[0].toolchainFile = "${sourceDir}/cmake/faulty.cmake"' "$W1_SOURCE_DIR/CMakePresets.json" >"$src/CMakePresets.json"
+	git -C "$src" add cmake/faulty.cmake CMakePresets.json
+	git -C "$src" -c user.name=test -c user.email=test@w1-101166.invalid commit -q -m "A fault of the build"
+	run "$src/tools/release" -o "$BATS_TEST_TMPDIR/out"
+	[ "$status" -eq 1 ]
+	[ "${lines[-1]}" = "release: the release workflow failed" ]
+	[ ! -e "$BATS_TEST_TMPDIR/out" ]
+}
+
 @test "refuses to gather a set that is not one release" {
 	local fault expected bad=$BATS_TEST_TMPDIR/bad other=$BATS_TEST_TMPDIR/other deb
 	while IFS='|' read -r fault expected; do
@@ -549,7 +562,8 @@ in_mount_namespace() {
 	cat >"$first/cmake/missing-tools.cmake" <<-'EOF'
 		set(CMAKE_SYSTEM_NAME Linux)
 		set(CMAKE_SYSTEM_PROCESSOR riscv64)
-		find_program(CMAKE_CXX_COMPILER NAMES w1-101166-no-such-g++ REQUIRED)
+		include("${CMAKE_CURRENT_LIST_DIR}/missing-tool.cmake")
+		w1_101166_missing_tool("w1-101166-no-such-g++ was not found")
 	EOF
 	cat >"$first/CMakePresets.json" <<-'EOF'
 		{
@@ -576,7 +590,7 @@ in_mount_namespace() {
 	git clone -q "$first" "$second"
 
 	"$first/tools/release" >"$log" 2>&1 || { cat "$log"; return 1; }
-	grep -Fx 'release: skipped, for want of their tools here: nowhere (Could not find CMAKE_CXX_COMPILER using the following names: w1-101166-no-such-g++)' "$log"
+	grep -Fx 'release: skipped, for want of their tools here: nowhere (w1-101166-no-such-g++ was not found)' "$log"
 	elsewhere "$second/tools/release" >"$log" 2>&1 || { cat "$log"; return 1; }
 
 	(cd "$first/build/dist" && sha256sum --strict -c SHA256SUMS)
