@@ -20,8 +20,13 @@ setup_file() {
 }
 
 # The compiler's words, and the same as CMake's list, for
-# -DCMAKE_CXX_COMPILER.
+# -DCMAKE_CXX_COMPILER. W1_ONLY, where set, is a pattern: the cases whose
+# names it does not match are skipped, so that a case can run another of
+# a tree's own suite through ctest.
 setup() {
+	if [[ -n ${W1_ONLY:-} && ! $BATS_TEST_DESCRIPTION =~ $W1_ONLY ]]; then
+		skip "only $W1_ONLY"
+	fi
 	mapfile -t cxx <<<"$W1_CXX"
 	compiler=$(IFS=';' && echo "${cxx[*]}")
 }
@@ -53,29 +58,15 @@ no_warning() {
 	! grep -q 'CMake Warning' "$log" || { cat "$log" >&2; return 1; }
 }
 
-# run_registered TREE SUITE BATS-ARG...: runs the suite SUITE of the build
-# tree TREE with the command and environment that ctest runs it with, and
-# with the ARGs to bats; its output in $log.
+# run_registered TREE SUITE PATTERN: ctest runs the suite SUITE of the
+# build tree TREE, with the environment it registered, the cases whose
+# names PATTERN matches alone; its output in $log.
 run_registered() {
-	local tree=$1 suite=$2 words env=() command=()
-	shift 2
-	mapfile -d '' -t words < <(ctest --test-dir "$tree" --show-only=json-v1 | python3 -c '
-import json, sys
-test = next(t for t in json.load(sys.stdin)["tests"] if t["name"] == sys.argv[1])
-env = next((p["value"] for p in test["properties"] if p["name"] == "ENVIRONMENT"), [])
-sys.stdout.write("".join(word + "\0" for word in env + ["--"] + test["command"]))
-' "$suite")
-	env=("${words[@]}")
-	while [[ ${env[-1]} != -- ]]; do
-		command=("${env[-1]}" "${command[@]}")
-		unset 'env[-1]'
-	done
-	unset 'env[-1]'
-	log=$BATS_TEST_TMPDIR/$suite.log
+	log=$BATS_TEST_TMPDIR/$2.log
 	# Nothing of this suite's environment reaches it but what it was given.
 	(
 		unset "${!W1_@}"
-		env "${env[@]}" "${command[0]}" "$@" "${command[@]:1}"
+		W1_ONLY=$3 ctest --test-dir "$1" -R "^$2\$" -V
 	) >"$log" 2>&1 || { cat "$log" >&2; return 1; }
 }
 
@@ -92,8 +83,9 @@ needs_git_checkout() {
 	# The tree's own suites get the compiler with its words: a case of its
 	# builders suite that configures with it (the whole suite would run
 	# this case again).
-	run_registered "$tree-word" builders --filter '^musl installed elsewhere'
-	grep -q '^ok 1 musl installed elsewhere' "$log" || { cat "$log" >&2; return 1; }
+	run_registered "$tree-word" builders '^musl installed elsewhere'
+	# TAP's line for the case, run and not skipped.
+	grep -Eq '^[0-9]+: ok [0-9]+ musl installed elsewhere[^#]*$' "$log" || { cat "$log" >&2; return 1; }
 
 	configure "$tree-launcher" -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_CXX_COMPILER_LAUNCHER=env
 	said 'C library: musl, linked statically \(.*\)'
