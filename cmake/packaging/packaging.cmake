@@ -7,9 +7,11 @@
 #
 # Beside this file: CPackProjectConfig.cmake, what cpack sets for each kind
 # of package; normalize-staging.cmake and normalize-packages.cmake, which
-# cpack runs before and after packing; third-party.cmake and sbom.cmake,
-# the notices of the code linked in and the SBOMs; packaging.py, which
-# writes those and the changelogs made from NEWS.md.
+# cpack runs before and after packing; authenticode.cmake, which signs the
+# .exe before it is packed where the releaser names a certificate;
+# third-party.cmake and sbom.cmake, the notices of the code linked in and
+# the SBOMs; packaging.py, which writes those and the changelogs made from
+# NEWS.md.
 
 include(GNUInstallDirs)
 include("${CMAKE_CURRENT_LIST_DIR}/../source-date.cmake")
@@ -27,7 +29,8 @@ set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
-set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/normalize-staging.cmake")
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/authenticode.cmake"
+    "${CMAKE_CURRENT_LIST_DIR}/normalize-staging.cmake")
 set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/normalize-packages.cmake")
 
 if(WIN32)
