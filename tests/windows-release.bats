@@ -2,8 +2,8 @@
 # The Windows program in a release, as tools/release gathers it from the
 # Windows tree: the .exe signed with Authenticode by a throwaway
 # certificate authority, before it is packed, and still printing the
-# profile under Wine; and certificates that cannot sign refused before
-# the build.
+# profile under Wine; certificates that cannot sign refused before the
+# build; and the winget and Scoop manifests of the .zip.
 #
 # W1_BUILD_DIR   the configured and built Windows tree
 # W1_SOURCE_DIR  the source tree
@@ -29,9 +29,11 @@ certificate() {
 
 setup_file() {
 	: "${W1_BUILD_DIR:?the Windows tree}" "${W1_SOURCE_DIR:?}" "${W1_CONFIG:?}" "${W1_VERSION:?}" "${W1_PACKAGES:?}"
-	unset W1_101166_SIGNING_KEY W1_101166_AUTHENTICODE_CERT W1_101166_AUTHENTICODE_KEY W1_101166_AUTHENTICODE_TIMESTAMP
+	unset W1_101166_SIGNING_KEY W1_101166_AUTHENTICODE_CERT W1_101166_AUTHENTICODE_KEY W1_101166_AUTHENTICODE_TIMESTAMP \
+		W1_101166_DOWNLOAD_URL W1_101166_HOMEPAGE
 	export NAME="w1-101166-$W1_VERSION" RELEASE="$W1_SOURCE_DIR/tools/release"
 	export ZIP_NAME="$NAME-win64.zip" CA=$BATS_FILE_TMPDIR/ca
+	export URL="https://example.org/w1-101166/$W1_VERSION/$ZIP_NAME"
 
 	# The authority: a root, and leaves issued by it.
 	mkdir "$CA"
@@ -85,6 +87,7 @@ setup_file() {
 	(cd "$TREE" && sha256sum "$NAME.tar.gz" >"$NAME.tar.gz.sha256")
 	export SIGNED=$BATS_FILE_TMPDIR/signed
 	W1_101166_AUTHENTICODE_CERT=$CA/signer.chain.pem W1_101166_AUTHENTICODE_KEY=$CA/signer.key \
+		W1_101166_DOWNLOAD_URL='https://example.org/w1-101166/{version}/{file}' \
 		"$RELEASE" -o "$SIGNED" --gather "$TREE" >"$BATS_FILE_TMPDIR/signed.log" 2>&1
 	unzip -p "$SIGNED/$ZIP_NAME" "$NAME-win64/bin/W1_101166.exe" >"$BATS_FILE_TMPDIR/W1_101166.exe"
 }
@@ -126,6 +129,18 @@ setup_file() {
 	[ "$(stat -c %s "$BATS_TEST_TMPDIR/out")" -eq 43 ]
 }
 
+@test "the winget and Scoop manifests keep their formats' rules and name the .zip by its SHA-256, in SHA256SUMS" {
+	grep -Fqx "release: winget and Scoop manifests for $ZIP_NAME, downloaded from https://example.org/w1-101166/{version}/{file}" \
+		"$BATS_FILE_TMPDIR/signed.log"
+	"$BATS_TEST_DIRNAME/manifest-rules.py" "$SIGNED" "$SIGNED/$ZIP_NAME" "$URL"
+	for manifest in winget.yaml winget.locale.en-US.yaml winget.installer.yaml scoop.json; do
+		grep -q "  $NAME.$manifest\$" "$SIGNED/SHA256SUMS"
+	done
+	# A release with manifests is an earlier release, which a new one replaces.
+	cp -r "$SIGNED" "$BATS_TEST_TMPDIR/out"
+	"$RELEASE" -o "$BATS_TEST_TMPDIR/out" --gather "$TREE" >/dev/null
+}
+
 # What the Windows tree packs without a certificate, and the stand-in
 # source archive: a tree of an unsigned release.
 unsigned_tree() {
@@ -134,13 +149,15 @@ unsigned_tree() {
 	cp "$TREE/$NAME.tar.gz" "$TREE/$NAME.tar.gz.sha256" "$1/"
 }
 
-@test "without a certificate, the .zip is gathered as packed, and a line says so" {
+@test "without a certificate or a download address, the .zip is gathered as packed, and a line says each" {
 	local out=$BATS_TEST_TMPDIR/out
 	unsigned_tree "$BATS_TEST_TMPDIR/tree"
 	run "$RELEASE" -o "$out" --gather "$BATS_TEST_TMPDIR/tree"
 	[ "$status" -eq 0 ]
 	[[ $output == *$'\nrelease: the .exe is not signed with Authenticode, since W1_101166_AUTHENTICODE_CERT names no certificate\n'* ]]
+	[[ $output == *$'\nrelease: no winget or Scoop manifests, since W1_101166_DOWNLOAD_URL names no download address\n'* ]]
 	cmp "$W1_PACKAGES/$ZIP_NAME" "$out/$ZIP_NAME"
+	[ -z "$(find "$out" -name '*.yaml' -o -name '*.scoop.json')" ]
 }
 
 @test "with a certificate named, an unsigned .zip is refused in one line before anything is gathered" {
@@ -155,27 +172,30 @@ unsigned_tree() {
 }
 
 # Run without --gather, where a cmake that would build says so.
-@test "a certificate or key that cannot sign stops the run in one line before anything is built" {
-	local stubs=$BATS_TEST_TMPDIR/stubs out=$BATS_TEST_TMPDIR/out case cert key expected failed=()
+@test "a certificate or key that cannot sign, or an address the manifests cannot take, stops the run in one line before anything is built" {
+	local stubs=$BATS_TEST_TMPDIR/stubs out=$BATS_TEST_TMPDIR/out case cert key url expected failed=()
 	mkdir "$stubs"
 	printf '#!/bin/sh\ntouch "%s/built"\nexit 1\n' "$BATS_TEST_TMPDIR" >"$stubs/cmake"
 	chmod +x "$stubs/cmake"
-	while IFS='|' read -r case cert key expected; do
+	while IFS='|' read -r case cert key url expected; do
 		run env "PATH=$stubs:$PATH" W1_101166_AUTHENTICODE_CERT="${cert:+$CA/$cert}" \
-			W1_101166_AUTHENTICODE_KEY="${key:+$CA/$key}" "$RELEASE" -o "$out"
+			W1_101166_AUTHENTICODE_KEY="${key:+$CA/$key}" W1_101166_DOWNLOAD_URL="$url" "$RELEASE" -o "$out"
 		if [ "$status" -eq 0 ] || [ "${#lines[@]}" -ne 1 ] || [[ $output != "release: "*"$expected"* ]]; then
 			failed+=("$case: status $status, and not one line saying '$expected': $output")
 		elif [ -e "$BATS_TEST_TMPDIR/built" ] || [ -e "$out" ]; then
 			failed+=("$case: refused only after a build was started, or $out made")
 		fi
 	done <<-'EOF'
-		the key of another certificate|signer.chain.pem|other.key|is not the key of the certificate
-		an expired certificate|expired.chain.pem|expired.key|has expired
-		a certificate not for code signing|server.chain.pem|server.key|does not verify against its chain
-		a certificate without the root of its chain|signer.pem|signer.key|does not verify against its chain
-		a missing certificate|missing.pem|signer.key|which is not a file that can be read
-		a missing key|signer.chain.pem|missing.key|which is not a file that can be read
-		a certificate without its key|signer.chain.pem||only one is set
+		the key of another certificate|signer.chain.pem|other.key||is not the key of the certificate
+		an expired certificate|expired.chain.pem|expired.key||has expired
+		a certificate not for code signing|server.chain.pem|server.key||does not verify against its chain
+		a certificate without the root of its chain|signer.pem|signer.key||does not verify against its chain
+		a missing certificate|missing.pem|signer.key||which is not a file that can be read
+		a missing key|signer.chain.pem|missing.key||which is not a file that can be read
+		a certificate without its key|signer.chain.pem|||only one is set
+		an address that is not http|||ftp://example.org/{file}|is not an http:// or https:// address
+		an address without the file's name|||https://example.org/{version}/|{file} must be in it
+		a placeholder of no known name|||https://example.org/{name}/{file}|its placeholders are {version} and {file}
 	EOF
 	if ((${#failed[@]})); then
 		printf '%s\n' "${failed[@]}" >&2
