@@ -150,9 +150,17 @@ def check_profile(top, faults):
     crlf = lf + profile.count("\n")
 
     readme = read(top, "README.md")
-    sample = re.search(r"```console\n\$ W1_101166\n(.*?)\$\n```", readme, re.S)
-    if not sample or sample.group(1) != profile:
-        faults.append("README.md: its sample is not tests/profile.expected")
+    # Each sample of a shell running it: the prompt, the command, the text
+    # and the prompt again, right after the last line.
+    samples = re.findall(r"```console\n(.*?)```", readme, re.S)
+    if not samples:
+        faults.append("README.md: has no sample of the program run")
+    for sample in samples:
+        run = re.fullmatch(r"([^\n]*?)W1_101166\n(.*)\n", sample, re.S)
+        prompt = run.group(1).rstrip() if run else None
+        if not run or run.group(2) != profile + prompt:
+            faults.append(f"README.md: the sample that starts '{sample.splitlines()[0]}' is not the prompt, "
+                          "tests/profile.expected and the prompt")
     for words in (f"{lf} bytes", f"it is {crlf} bytes"):
         if words not in re.sub(r"\s+", " ", readme):
             faults.append(f"README.md: does not say '{words}', as tests/profile.expected has it")
