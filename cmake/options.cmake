@@ -1,6 +1,8 @@
 # Every option of the project, and the facts about this tree that follow
-# from them. The build flags and the choice of suites both go by these, so
-# that what a tree builds and what it tests cannot disagree.
+# from them: its C library, whether it builds the hardened program, and
+# whether it makes packages. The build flags, the packaging and the choice
+# of suites all go by these, so that what a tree builds, packs and tests
+# cannot disagree.
 
 include_guard(GLOBAL)
 
@@ -61,14 +63,13 @@ if("${CMAKE_EXPORT_COMPILE_COMMANDS}" STREQUAL "")
     set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 endif()
 
-# W1_101166_LINUX_RELEASE_TREE: the tree builds the Linux release program,
-# optimised, hardened and linked as a package would carry it (whether this
-# tree packs it is packaging's matter: not on glibc). Its file, its rebuild
+# W1_101166_HARDENED_BUILD: the tree builds the Linux program optimised,
+# hardened and linked as a package would carry it. Its file, its rebuild
 # and its packages are checked only here, for that configuration: the
 # tree's one, or the Release one of a multi-configuration generator; the
 # Windows tree's own suites check the .exe. CMake matches configuration
 # names in any case, and so does this.
-set(W1_101166_LINUX_RELEASE_TREE FALSE)
+set(W1_101166_HARDENED_BUILD FALSE)
 set(W1_101166_SHIPPING_CONFIG "")
 if(CMAKE_CONFIGURATION_TYPES)
     set(configurations ${CMAKE_CONFIGURATION_TYPES})
@@ -82,5 +83,63 @@ foreach(configuration IN LISTS configurations)
     endif()
 endforeach()
 if(NOT WIN32 AND W1_101166_SHIPPING_CONFIG AND NOT W1_101166_SANITIZE)
-    set(W1_101166_LINUX_RELEASE_TREE TRUE)
+    set(W1_101166_HARDENED_BUILD TRUE)
 endif()
+
+# W1_101166_MAKES_PACKAGES: the tree makes packages; where it does not,
+# configure says why (W1_101166_NO_PACKAGES_REASON). A program on glibc is
+# not packaged: glibc is LGPL, and a program linked statically with it may
+# only be passed on with glibc's source offered and a way to relink. The
+# notices of the code linked in are taken from Debian's packages, by
+# packaging.py, which W1_101166_PYTHON runs: Debian's python3 with
+# python3-debian, found by FindPython3.
+set(W1_101166_MAKES_PACKAGES FALSE)
+find_program(W1_101166_DPKG_QUERY dpkg-query)
+if(WIN32)
+    set(W1_101166_MAKES_PACKAGES TRUE)
+elseif(W1_101166_SANITIZE)
+    set(why "a sanitized build does not ship")
+elseif(W1_101166_LIBC STREQUAL "glibc")
+    set(why "static glibc is LGPL-2.1: its source would have to be offered with every copy of the program")
+else()
+    set(W1_101166_MAKES_PACKAGES TRUE)
+endif()
+if(W1_101166_MAKES_PACKAGES AND NOT W1_101166_DPKG_QUERY)
+    set(W1_101166_MAKES_PACKAGES FALSE)
+    set(why "the notices of the code linked into the program are taken from Debian's packages, and dpkg-query was not found")
+elseif(W1_101166_MAKES_PACKAGES AND W1_101166_LIBC STREQUAL "musl" AND NOT W1_101166_MUSL_NATIVE)
+    # musl in folders of one's own builds the program, but its notices
+    # cannot be vouched for.
+    execute_process(
+        COMMAND "${W1_101166_DPKG_QUERY}" --search "${W1_101166_MUSL_LIBRARY_DIR}/libc.a"
+        RESULT_VARIABLE not_owned OUTPUT_QUIET ERROR_QUIET)
+    if(not_owned)
+        set(W1_101166_MAKES_PACKAGES FALSE)
+        set(why "musl in ${W1_101166_MUSL_LIBRARY_DIR} belongs to no Debian package, whose copyright file its notices would be taken from")
+    endif()
+endif()
+if(W1_101166_MAKES_PACKAGES)
+    # Debian's python3 before any other: a pyenv or conda python3 first on
+    # the PATH would be found first, and has no python3-debian.
+    if(NOT DEFINED Python3_ROOT_DIR AND NOT DEFINED ENV{Python3_ROOT_DIR})
+        set(Python3_ROOT_DIR /usr)
+    endif()
+    find_package(Python3 COMPONENTS Interpreter)
+    if(NOT Python3_Interpreter_FOUND)
+        set(W1_101166_MAKES_PACKAGES FALSE)
+        set(why "Python 3 was not found, which writes their changelogs, notices and SBOMs: apt-get install python3-debian")
+    else()
+        execute_process(COMMAND "${Python3_EXECUTABLE}" -c "import debian.copyright"
+            RESULT_VARIABLE no_debian OUTPUT_QUIET ERROR_QUIET)
+        if(no_debian)
+            set(W1_101166_MAKES_PACKAGES FALSE)
+            set(why "${Python3_EXECUTABLE} cannot import debian, with which their notices are read: configure with -DPython3_EXECUTABLE=/usr/bin/python3, or apt-get install python3-debian")
+        endif()
+    endif()
+    set(W1_101166_PYTHON "${Python3_EXECUTABLE}")
+endif()
+if(NOT W1_101166_MAKES_PACKAGES)
+    message(STATUS "Packages: none: ${why}")
+    set(W1_101166_NO_PACKAGES_REASON "${why}")
+endif()
+

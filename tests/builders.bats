@@ -3,7 +3,7 @@
 # other places or in the compiler itself, other generators and spellings,
 # a download without .git, a folder with a blank. Each configures a tree of
 # its own from a copy of the sources and compares what it gets with the
-# release tree's program, built by g++ against Debian's musl.
+# hardened tree's program, built by g++ against Debian's musl.
 #
 # W1_SOURCE_DIR        the source tree
 # W1_PROGRAM           the release tree's program
@@ -224,7 +224,7 @@ needs_git_checkout() {
 	# A plain tree's suites: the program that ships, checked whole.
 	configure "$tree-plain" -DCMAKE_CXX_COMPILER="$compiler"
 	suites=$(sed -n 's/^-- \(Tests: .*\)$/\1/p' "$log")
-	[[ $suites == *" release, packages, "* ]] || { echo "a plain tree's $suites" >&2; return 1; }
+	[[ $suites == *" hardening, packages, "* ]] || { echo "a plain tree's $suites" >&2; return 1; }
 	# Where some are left out (in a tree from the source archive, those
 	# that need git), their reasons come last, after what several
 	# configurations add.
@@ -305,13 +305,13 @@ no_rpm() {
 	unset LANG LC_ALL LC_CTYPE
 	while IFS=$'\t' read -r name fault; do
 		top=$BATS_TEST_TMPDIR/$name
-		tree=$top/src/build/release
+		tree=$top/src/build/amd64
 		copy_sources "$top/src"
-		source="$top/src" configure "$tree" --preset release -DCMAKE_CXX_COMPILER="$compiler" -DBUILD_TESTING=OFF
+		source="$top/src" configure "$tree" --preset amd64 -DCMAKE_CXX_COMPILER="$compiler" -DBUILD_TESTING=OFF
 		said_exactly "Packages: no .rpm, since rpmbuild cannot work in a folder whose path has $fault: $tree"
 		build "$tree"
 		cmp "$W1_PROGRAM" "$tree/W1_101166"
-		(cd "$top/src" && "$W1_CPACK" --preset release >/dev/null)
+		(cd "$top/src" && "$W1_CPACK" --preset amd64 >/dev/null)
 		ls "$tree"/*.deb "$tree"/*.tar.gz >/dev/null
 		no_rpm "$tree"
 		# cpack on its own cannot make the .deb there, and says what to set.

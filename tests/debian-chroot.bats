@@ -119,7 +119,7 @@ usage="usage: tools/debian-chroot [--as root|user]... [--mirror URL] RELEASE [WO
 	while IFS='|' read -r uid line; do
 		echo "-- $line" >&2
 		echo "$uid" >"$stubs/uid"
-		debian_chroot --mirror "file://$mirror" trixie dev release
+		debian_chroot --mirror "file://$mirror" trixie dev amd64
 		[ "$status" -eq 77 ]
 		[ -z "$out" ]
 		[ "$err" = "debian-chroot: cannot run here: $line" ]
@@ -156,7 +156,7 @@ usage="usage: tools/debian-chroot [--as root|user]... [--mirror URL] RELEASE [WO
 		W1_101166_DEBIAN_RELEASES="bookworm trixie" "$tree/tests/run-suites" >"$BATS_TEST_TMPDIR/out" 2>"$BATS_TEST_TMPDIR/err" || status=$?
 		cat "$BATS_TEST_TMPDIR/err" >&2
 		[ "$status" -eq "$expected" ]
-		printf '%s\n' "bookworm dev release clang glibc sanitize" "trixie dev release clang glibc sanitize" |
+		printf '%s\n' "bookworm dev amd64 clang glibc sanitize" "trixie dev amd64 clang glibc sanitize" |
 			diff -u - "$tree/tools/calls"
 		if [ "$expected" -eq 0 ]; then
 			[ ! -s "$BATS_TEST_TMPDIR/err" ]

@@ -2,7 +2,7 @@
 # The source archive that the target dist makes, and distcheck, which
 # builds a tree from that archive and holds it against this one.
 #
-# W1_BUILD_DIR       the configured and built release tree, of a git checkout
+# W1_BUILD_DIR       the configured and built hardened tree, of a git checkout
 # W1_SOURCE_DIR      that checkout
 # W1_CONFIG          the tree's configuration (Release)
 # W1_VERSION         the version in project()

@@ -3,7 +3,7 @@
 # the packages of the Linux program, checked as a user, dpkg, rpm and each
 # ecosystem's linter see them.
 #
-# W1_BUILD_DIR       the configured and built release tree
+# W1_BUILD_DIR       the configured and built hardened tree
 # W1_CONFIG          its configuration (Release)
 # W1_PROGRAM         the program it built
 # W1_SOURCE_DIR      the source tree

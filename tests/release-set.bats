@@ -4,7 +4,7 @@
 # verifies them, the same from two clones, and signed when a key is named;
 # and the packages' changelogs, made from NEWS.md.
 #
-# W1_BUILD_DIR       the configured and built release tree, of a git checkout
+# W1_BUILD_DIR       the configured and built hardened tree, of a git checkout
 # W1_SOURCE_DIR      that checkout
 # W1_CONFIG          the tree's configuration (Release)
 # W1_VERSION         the version in project()

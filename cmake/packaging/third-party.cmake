@@ -8,64 +8,14 @@
 # Once cpack has made a package, sbom.cmake has packaging.py write a
 # CycloneDX SBOM beside it.
 #
-# A program on glibc is not packaged: glibc is LGPL, and a program linked
-# statically with it may only be passed on with glibc's source offered and
-# a way to relink. W1_101166_MAKES_PACKAGES says whether this tree makes
-# packages; where it does not, configure says why. Where it does,
-# W1_101166_PYTHON is the interpreter that runs packaging.py: Debian's
-# python3 with python3-debian, found by FindPython3.
+# Whether this tree makes packages at all is cmake/options.cmake's
+# decision (W1_101166_MAKES_PACKAGES); W1_101166_PYTHON, found there, runs
+# packaging.py.
 
 include_guard(GLOBAL)
 include(GNUInstallDirs)
 
-set(W1_101166_MAKES_PACKAGES FALSE)
-find_program(W1_101166_DPKG_QUERY dpkg-query)
-if(WIN32)
-    set(W1_101166_MAKES_PACKAGES TRUE)
-elseif(W1_101166_SANITIZE)
-    set(why "a sanitized build does not ship")
-elseif(W1_101166_LIBC STREQUAL "glibc")
-    set(why "static glibc is LGPL-2.1: its source would have to be offered with every copy of the program")
-else()
-    set(W1_101166_MAKES_PACKAGES TRUE)
-endif()
-if(W1_101166_MAKES_PACKAGES AND NOT W1_101166_DPKG_QUERY)
-    set(W1_101166_MAKES_PACKAGES FALSE)
-    set(why "the notices of the code linked into the program are taken from Debian's packages, and dpkg-query was not found")
-elseif(W1_101166_MAKES_PACKAGES AND W1_101166_LIBC STREQUAL "musl" AND NOT W1_101166_MUSL_NATIVE)
-    # musl in folders of one's own builds the program, but its notices
-    # cannot be vouched for.
-    execute_process(
-        COMMAND "${W1_101166_DPKG_QUERY}" --search "${W1_101166_MUSL_LIBRARY_DIR}/libc.a"
-        RESULT_VARIABLE not_owned OUTPUT_QUIET ERROR_QUIET)
-    if(not_owned)
-        set(W1_101166_MAKES_PACKAGES FALSE)
-        set(why "musl in ${W1_101166_MUSL_LIBRARY_DIR} belongs to no Debian package, whose copyright file its notices would be taken from")
-    endif()
-endif()
-if(W1_101166_MAKES_PACKAGES)
-    # Debian's python3 before any other: a pyenv or conda python3 first on
-    # the PATH would be found first, and has no python3-debian.
-    if(NOT DEFINED Python3_ROOT_DIR AND NOT DEFINED ENV{Python3_ROOT_DIR})
-        set(Python3_ROOT_DIR /usr)
-    endif()
-    find_package(Python3 COMPONENTS Interpreter)
-    if(NOT Python3_Interpreter_FOUND)
-        set(W1_101166_MAKES_PACKAGES FALSE)
-        set(why "Python 3 was not found, which writes their changelogs, notices and SBOMs: apt-get install python3-debian")
-    else()
-        execute_process(COMMAND "${Python3_EXECUTABLE}" -c "import debian.copyright"
-            RESULT_VARIABLE no_debian OUTPUT_QUIET ERROR_QUIET)
-        if(no_debian)
-            set(W1_101166_MAKES_PACKAGES FALSE)
-            set(why "${Python3_EXECUTABLE} cannot import debian, with which their notices are read: configure with -DPython3_EXECUTABLE=/usr/bin/python3, or apt-get install python3-debian")
-        endif()
-    endif()
-    set(W1_101166_PYTHON "${Python3_EXECUTABLE}")
-endif()
 if(NOT W1_101166_MAKES_PACKAGES)
-    message(STATUS "Packages: none: ${why}")
-    set(W1_101166_NO_PACKAGES_REASON "${why}")
     return()
 endif()
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env bats
-# The Linux release program as a file: one self-contained static PIE,
+# The Linux program as it ships, as a file: one self-contained static PIE,
 # hardened, and writing its text in a single system call. (That a build
 # elsewhere gives the same file is checked with the packages.)
 #
-# W1_PROGRAM     the release program
+# W1_PROGRAM     the program, as it ships
 # W1_LIBC        the C library it is linked with: musl or glibc
 # W1_OBJDUMP     an objdump that reads the program's architecture
 # W1_LAUNCHER    qemu-user, for a program of another architecture, one word
@@ -13,7 +13,7 @@
 load helpers
 
 setup_file() {
-	: "${W1_PROGRAM:?the release program}" "${W1_LIBC:?musl or glibc}" "${W1_OBJDUMP:?an objdump}"
+	: "${W1_PROGRAM:?the program, as it ships}" "${W1_LIBC:?musl or glibc}" "${W1_OBJDUMP:?an objdump}"
 	export ELF="$BATS_FILE_TMPDIR/elf"
 	readelf -hldsW "$W1_PROGRAM" >"$ELF"
 }
