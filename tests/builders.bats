@@ -248,7 +248,7 @@ needs_git_checkout() {
 	configure "$tree" -DCMAKE_CXX_COMPILER="$compiler" -DBATS_EXECUTABLE= \
 		-DCLANG_TIDY_EXECUTABLE= -DCPPCHECK_EXECUTABLE= -DSHELLCHECK_EXECUTABLE= \
 		-DPython3_EXECUTABLE="$tree/no-python3"
-	said 'Tests: none; left out: profile \(bats was not found, and tests/install-deps installs it\); .*; lint\.shellcheck \(shellcheck was not found\)'
+	said 'Tests: none; left out: profile \(bats was not found, and tests/install-deps installs it\); .*; lint\.shellcheck \(shellcheck was not found\); lint\.facts \(Python 3 was not found\)'
 }
 
 @test "a download without .git is dated by its commit, inside another repository too" {
