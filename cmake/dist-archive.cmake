@@ -23,26 +23,42 @@ endforeach()
 set(archive "${BINARY_DIR}/${NAME}.tar.gz")
 set(stage "${BINARY_DIR}/dist-stage")
 file(REMOVE_RECURSE "${stage}")
-file(MAKE_DIRECTORY "${stage}/${NAME}")
+file(MAKE_DIRECTORY "${stage}/${NAME}" "${stage}/home")
+
+# git, GNU tar and gzip take settings from the environment and from the
+# user's files (TAR_OPTIONS, GZIP, a gitconfig or attributes in HOME, the
+# system's), and tar sorts by the locale: none of them may change what
+# the archive holds, so each runs with nothing of the user's but PATH.
+string(REPLACE ";" "\\;" path "$ENV{PATH}")
+set(clean env -i "PATH=${path}" "HOME=${stage}/home" LC_ALL=C TZ=UTC0
+    GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null GIT_ATTR_NOSYSTEM=1)
 
 if(EXISTS "${SOURCE_DIR}/.git")
     find_program(GIT_EXECUTABLE git)
     if(NOT GIT_EXECUTABLE)
         message(FATAL_ERROR "dist: ${SOURCE_DIR} is a git checkout, and git, which says what belongs in the archive, was not found")
     endif()
-    set(git "${GIT_EXECUTABLE}" -C "${SOURCE_DIR}")
+    # The checkout's own repository, with the user's config (which may
+    # vouch for its owner, safe.directory), even where a git hook that runs
+    # the build has pointed git elsewhere.
+    set(git "${CMAKE_COMMAND}" -E env --unset=GIT_DIR --unset=GIT_WORK_TREE
+        --unset=GIT_COMMON_DIR --unset=GIT_INDEX_FILE --unset=GIT_OBJECT_DIRECTORY
+        --unset=GIT_ALTERNATE_OBJECT_DIRECTORIES --unset=GIT_NAMESPACE
+        "${GIT_EXECUTABLE}" -C "${SOURCE_DIR}")
     execute_process(
-        COMMAND ${git} log -1 --format=%H%n%ct HEAD
+        COMMAND ${git} rev-parse --path-format=absolute --git-path objects --show-object-format "HEAD^{commit}"
         OUTPUT_VARIABLE head
         ERROR_VARIABLE git_error
         RESULT_VARIABLE git_failed
         OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(git_failed)
+    string(REPLACE "\n" ";" head "${head}")
+    list(LENGTH head lines)
+    if(git_failed OR NOT lines EQUAL 3)
         message(FATAL_ERROR "dist: git cannot read the commit of ${SOURCE_DIR}: ${git_error}")
     endif()
-    string(REPLACE "\n" ";" head "${head}")
-    list(GET head 0 commit)
-    list(GET head 1 epoch)
+    list(GET head 0 objects)
+    list(GET head 1 object_format)
+    list(GET head 2 commit)
 
     execute_process(
         COMMAND ${git} --no-optional-locks status --porcelain --untracked-files=normal
@@ -54,9 +70,33 @@ if(EXISTS "${SOURCE_DIR}/.git")
         message(WARNING "dist: the archive holds the commit ${commit}; what this tree has that the commit has not is left out:\n${changes}")
     endif()
 
+    # git archive reads the config and info/attributes of the repository
+    # it runs in, where core.autocrlf, core.eol or a local export-ignore
+    # would change what it gives. It runs in a repository of its own that
+    # borrows the objects, so that only what is committed counts: the
+    # blobs as they are, with export-ignore and export-subst as the
+    # commit's .gitattributes say, and no conversion of line ends or
+    # encodings, $Id$ or filter, whatever those say.
+    set(repository "${stage}/repository")
     execute_process(
-        COMMAND ${git} archive --format=tar HEAD
-        COMMAND tar -x -f - -C "${stage}/${NAME}"
+        COMMAND ${clean} "${GIT_EXECUTABLE}" init -q --bare --template= "--object-format=${object_format}" "${repository}"
+        COMMAND_ERROR_IS_FATAL ANY)
+    file(WRITE "${repository}/objects/info/alternates" "${objects}\n")
+    file(WRITE "${repository}/info/attributes" "* -text -eol -ident -filter -working-tree-encoding\n")
+    set(git ${clean} "${GIT_EXECUTABLE}" "--git-dir=${repository}")
+    execute_process(
+        COMMAND ${git} show -s --format=%ct "${commit}"
+        OUTPUT_VARIABLE epoch
+        OUTPUT_STRIP_TRAILING_WHITESPACE
+        COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(
+        COMMAND ${git} archive --format=tar "${commit}"
+        COMMAND ${clean} tar -x -f - -C "${stage}/${NAME}"
+        COMMAND_ERROR_IS_FATAL ANY)
+    # A folder whose files are all export-ignore is no file of the commit:
+    # git archive gives it, empty, and it is left out.
+    execute_process(
+        COMMAND ${clean} find "${stage}/${NAME}" -mindepth 1 -depth -type d -empty -delete
         COMMAND_ERROR_IS_FATAL ANY)
 else()
     message(STATUS "dist: ${SOURCE_DIR} is not a git checkout, so the archive holds the files in it, build trees left out")
@@ -68,11 +108,9 @@ else()
     # at a semicolon. Build trees stay out: build/, where the presets put
     # theirs (.gitignore leaves it out), and any folder with a CMakeCache.txt.
     execute_process(
-        COMMAND "${CMAKE_COMMAND}" -E env --unset=TAR_OPTIONS LC_ALL=C
-                tar -c -f - --anchored --exclude=./build --exclude-tag-all=CMakeCache.txt
+        COMMAND ${clean} tar -c -f - --anchored --exclude=./build --exclude-tag-all=CMakeCache.txt
                     -C "${SOURCE_DIR}" .
-        COMMAND "${CMAKE_COMMAND}" -E env --unset=TAR_OPTIONS
-                tar -x -f - -C "${stage}/${NAME}"
+        COMMAND ${clean} tar -x -f - -C "${stage}/${NAME}"
         COMMAND_ERROR_IS_FATAL ANY)
 
     # The time that git archive wrote into the tree this one was unpacked
@@ -88,14 +126,11 @@ else()
     endif()
 endif()
 
-# GNU tar and gzip take options from the environment too, and tar sorts by
-# the locale.
 execute_process(
-    COMMAND "${CMAKE_COMMAND}" -E env --unset=TAR_OPTIONS --unset=GZIP LC_ALL=C
-            tar -c --format=gnu --sort=name --owner=0 --group=0 --numeric-owner
+    COMMAND ${clean} tar -c --format=gnu --sort=name --owner=0 --group=0 --numeric-owner
                 "--mtime=@${epoch}" --mode=u+w,go-w,a+rX
                 -C "${stage}" -f - -- "${NAME}"
-    COMMAND "${CMAKE_COMMAND}" -E env --unset=GZIP gzip -9 -n
+    COMMAND ${clean} gzip -9 -n
     OUTPUT_FILE "${archive}.part"
     COMMAND_ERROR_IS_FATAL ANY)
 file(RENAME "${archive}.part" "${archive}")

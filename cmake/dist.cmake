@@ -2,8 +2,10 @@
 #
 #   cmake --build BUILD --target dist       BUILD/w1-101166-VERSION.tar.gz and
 #                                           its .sha256 (dist-archive.cmake)
-#   cmake --build BUILD --target distcheck  builds and checks a tree from that
-#                                           archive against BUILD (distcheck.cmake)
+#   cmake --build BUILD --target distcheck  holds that archive against the
+#                                           commit (dist-compare.py), builds and
+#                                           checks a tree from it against BUILD
+#                                           (distcheck.cmake)
 
 set(W1_101166_DIST_NAME "${W1_101166_PACKAGE_NAME}-${PROJECT_VERSION}")
 
@@ -14,6 +16,16 @@ add_custom_target(dist
         -P "${CMAKE_CURRENT_LIST_DIR}/dist-archive.cmake"
     VERBATIM USES_TERMINAL)
 
+# distcheck holds the archive against the commit with Python's tarfile:
+# the interpreter of the packages where there is one.
+set(W1_101166_DIST_PYTHON "${W1_101166_PYTHON}")
+if(NOT W1_101166_DIST_PYTHON AND EXISTS "${PROJECT_SOURCE_DIR}/.git")
+    find_package(Python3 COMPONENTS Interpreter)
+    if(Python3_Interpreter_FOUND)
+        set(W1_101166_DIST_PYTHON "${Python3_EXECUTABLE}")
+    endif()
+endif()
+
 # What configures another tree like this one: cmake/configure-args.cmake.
 include("${CMAKE_CURRENT_LIST_DIR}/configure-args.cmake")
 
@@ -22,7 +34,7 @@ add_custom_target(distcheck
         "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}" "-DBINARY_DIR=${PROJECT_BINARY_DIR}"
         "-DNAME=${W1_101166_DIST_NAME}" "-DCONFIG=$<CONFIG>" "-DPROGRAM=$<TARGET_FILE:W1_101166>"
         "-DARGS_FILE=${W1_101166_CONFIGURE_ARGS}" "-DEPOCH=${W1_101166_SOURCE_DATE_EPOCH}"
-        "-DTESTING=${BUILD_TESTING}"
+        "-DTESTING=${BUILD_TESTING}" "-DPYTHON=${W1_101166_DIST_PYTHON}"
         -P "${CMAKE_CURRENT_LIST_DIR}/distcheck.cmake"
     VERBATIM USES_TERMINAL)
 # The archive, and the program and packages of this tree to compare with.

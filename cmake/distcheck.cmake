@@ -1,5 +1,7 @@
 # `cmake --build BUILD --target distcheck` (see dist.cmake): what GNU's
-# `make distcheck` does, for this project. The source archive is unpacked
+# `make distcheck` does, for this project. First, in a git checkout, the
+# archive is held against the commit checked out, file by file and byte
+# by byte (dist-compare.py), before anything is built. Then it is unpacked
 # into BUILD/distcheck, made read-only, configured like BUILD and built
 # out of tree; the suites that apply there run; the program is installed
 # into a staging prefix and uninstalled, leaving nothing behind; and the
@@ -10,7 +12,7 @@
 #
 # The folder is removed when all passed, and kept to look into when not.
 
-foreach(variable IN ITEMS SOURCE_DIR BINARY_DIR NAME CONFIG PROGRAM ARGS_FILE EPOCH TESTING)
+foreach(variable IN ITEMS SOURCE_DIR BINARY_DIR NAME CONFIG PROGRAM ARGS_FILE EPOCH TESTING PYTHON)
     if(NOT DEFINED ${variable})
         message(FATAL_ERROR "distcheck.cmake needs -D${variable}=...")
     endif()
@@ -52,6 +54,26 @@ if(EXISTS "${top}")
     file(REMOVE_RECURSE "${top}")
 endif()
 file(MAKE_DIRECTORY "${top}/source")
+
+# What dist made, read apart from how it made it: by Python's tarfile,
+# against git's own tree of the commit. Without git (a tree unpacked from
+# an archive) there is no commit to hold it against.
+if(EXISTS "${SOURCE_DIR}/.git")
+    step("holding ${archive} against the commit checked out in ${SOURCE_DIR}")
+    find_program(GIT_EXECUTABLE git)
+    if(NOT GIT_EXECUTABLE OR NOT PYTHON)
+        fail("${SOURCE_DIR} is a git checkout, and the archive is held against its commit by git and Python 3, which were not both found")
+    endif()
+    execute_process(
+        COMMAND "${PYTHON}" "${CMAKE_CURRENT_LIST_DIR}/dist-compare.py"
+            "${GIT_EXECUTABLE}" "${SOURCE_DIR}" "${archive}" "${NAME}" "${top}"
+        RESULT_VARIABLE differ)
+    if(differ)
+        fail("${archive} is not the commit checked out in ${SOURCE_DIR}")
+    endif()
+else()
+    step("${SOURCE_DIR} is not a git checkout, so there is no commit to hold the archive against")
+endif()
 
 step("unpacking ${archive}")
 run("unpacking the archive" tar -x -z -f "${archive}" -C "${top}/source")
