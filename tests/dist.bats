@@ -127,6 +127,108 @@ distcheck() {
 	cmp "$ARCHIVE" "$other/build/$NAME.tar.gz"
 }
 
+# Each row: a setting of the user's, as environment variables, a line of
+# the repository's config and a line of its info/attributes (@T@ is a
+# folder of the case's, with a gitconfig that sets core.autocrlf, an
+# attributes file that sets eol=crlf for all, a home and an
+# XDG_CONFIG_HOME that hold them, and an empty repository).
+@test "the user's git and tar settings change nothing in the archive" {
+	local t=$BATS_TEST_TMPDIR src=$BATS_TEST_TMPDIR/src build=$BATS_TEST_TMPDIR/build
+	local what env config attributes vars failed=()
+	clone_and_configure "$src" "$build" -DBUILD_TESTING=OFF
+	mkdir -p "$t/home" "$t/xdg/git"
+	printf '[core]\n\tautocrlf = true\n' >"$t/gitconfig"
+	cp "$t/gitconfig" "$t/home/.gitconfig"
+	echo '* text eol=crlf' >"$t/attributes"
+	cp "$t/attributes" "$t/xdg/git/attributes"
+	git init -q --bare "$t/other.git"
+	cp "$src/.git/config" "$t/config"
+	while IFS='|' read -r what env config attributes; do
+		read -ra vars <<<"${env//@T@/$t}"
+		config=${config//@T@/$t}
+		[[ -z $config ]] || git -C "$src" config "${config%%=*}" "${config#*=}"
+		[[ -z $attributes ]] || echo "$attributes" >"$src/.git/info/attributes"
+		if ! env "${vars[@]}" cmake --build "$build" --config "$W1_CONFIG" --target dist >"$t/log" 2>&1; then
+			cat "$t/log"
+			failed+=("$what: dist failed")
+		elif ! cmp -s "$ARCHIVE" "$build/$NAME.tar.gz"; then
+			failed+=("$what: the archive differs")
+		fi
+		cp "$t/config" "$src/.git/config"
+		rm -f "$src/.git/info/attributes"
+	done <<-'EOF'
+		core.autocrlf true in the repository's config||core.autocrlf=true|
+		core.eol crlf, with text=auto for all in info/attributes||core.eol=crlf|* text=auto
+		eol=crlf for all in info/attributes|||* text eol=crlf
+		a local export-ignore in info/attributes|||bench/** export-ignore
+		core.attributesFile with eol=crlf for all||core.attributesFile=@T@/attributes|
+		a global gitconfig in HOME with core.autocrlf true|HOME=@T@/home||
+		a global gitconfig named by GIT_CONFIG_GLOBAL|GIT_CONFIG_GLOBAL=@T@/gitconfig||
+		a system gitconfig named by GIT_CONFIG_SYSTEM|GIT_CONFIG_SYSTEM=@T@/gitconfig||
+		the attributes of XDG_CONFIG_HOME|XDG_CONFIG_HOME=@T@/xdg||
+		core.autocrlf true in GIT_CONFIG_COUNT and the like|GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0=core.autocrlf GIT_CONFIG_VALUE_0=true||
+		a git hook's GIT_DIR, of another repository|GIT_DIR=@T@/other.git||
+		TAR_OPTIONS=--exclude-vcs|TAR_OPTIONS=--exclude-vcs||
+		TAR_OPTIONS=--exclude=HACKING.md|TAR_OPTIONS=--exclude=HACKING.md||
+	EOF
+	if ((${#failed[@]})); then
+		printf '%s\n' "${failed[@]}" >&2
+		return 1
+	fi
+}
+
+# A fault planted in the commit, after dist: a command that changes the
+# archive it made (run in its unpacked folder), and the one line that
+# names the difference. The commit holds a link to doctor as well.
+@test "distcheck fails before it builds, on one line naming the file, on an archive that is not the commit" {
+	local src=$BATS_TEST_TMPDIR/src build=$BATS_TEST_TMPDIR/build log=$BATS_TEST_TMPDIR/distcheck.log
+	local fault change expected failed=() plant base
+	plant=$(cat <<-'EOF'
+		add_custom_command(TARGET dist POST_BUILD
+		    COMMAND "${CMAKE_COMMAND}" -E rm -rf doctored
+		    COMMAND "${CMAKE_COMMAND}" -E make_directory doctored
+		    COMMAND tar -xzf "${W1_101166_DIST_NAME}.tar.gz" -C doctored
+		    COMMAND sh -c "cd doctored/${W1_101166_DIST_NAME} && @CHANGE@ && cd .. && tar -czf ../${W1_101166_DIST_NAME}.tar.gz -- ${W1_101166_DIST_NAME}"
+		    WORKING_DIRECTORY "${PROJECT_BINARY_DIR}" VERBATIM)
+	EOF
+	)
+	clone "$src"
+	ln -s README.md "$src/planted-link"
+	git -C "$src" add planted-link
+	git -C "$src" -c user.name=planted -c user.email=planted@w1-101166.invalid commit -q -m "A link"
+	base=$(git -C "$src" rev-parse HEAD)
+	mapfile -t cmake_args < <(configure_args "$src" "$build" -DBUILD_TESTING=OFF)
+	cmake "${cmake_args[@]}" >/dev/null
+	cmake --build "$build" --config "$W1_CONFIG" >/dev/null
+	while IFS='|' read -r fault change expected; do
+		git -C "$src" reset -q --hard "$base"
+		echo "${plant//@CHANGE@/$change}" >>"$src/CMakeLists.txt"
+		git -C "$src" -c user.name=planted -c user.email=planted@w1-101166.invalid commit -q -am "$fault"
+		chmod -R u+w "$build/distcheck" 2>/dev/null || true
+		if cmake --build "$build" --config "$W1_CONFIG" --target distcheck >"$log" 2>&1; then
+			failed+=("$fault: distcheck passed")
+			continue
+		fi
+		if ! grep -Fqx "distcheck: $expected" "$log" || [[ $(grep -c '^distcheck: ' "$log") -ne 2 ]]; then
+			cat "$log"
+			failed+=("$fault: distcheck failed without the one line 'distcheck: $expected'")
+		fi
+		if [[ -e $build/distcheck/build ]]; then
+			failed+=("$fault: distcheck configured a tree from the archive before it failed")
+		fi
+	done <<-'EOF'
+		a file dropped|rm HACKING.md|HACKING.md: in the commit, not in the archive
+		a file added|echo new >planted|planted: in the archive, not in the commit
+		a byte changed|printf x >>README.md|README.md: its bytes in the archive differ from the commit's
+		a mode changed|chmod 0755 README.md|README.md: of mode 0755 in the archive, 0644 as committed
+		a link's target changed|ln -sfn LICENSE planted-link|planted-link: links to LICENSE in the archive, to README.md in the commit
+	EOF
+	if ((${#failed[@]})); then
+		printf '%s\n' "${failed[@]}" >&2
+		return 1
+	fi
+}
+
 @test "distcheck passes" {
 	distcheck "$W1_BUILD_DIR"
 }
