@@ -5,8 +5,8 @@
 #         -DFALLBACK_EPOCH=... -P dist-archive.cmake
 #
 # In a git checkout it holds the files of the commit checked out, as
-# `git archive` gives them, so that cmake/commit-time.cmake carries the
-# commit's time to a build without git. Changes that are not committed are
+# `git archive` gives them from the commit alone (see below), so that
+# cmake/commit-time.cmake carries the commit's time to a build without git. Changes that are not committed are
 # left out, and named, since an archive that no commit matches could not
 # be made again. In a folder without git (an archive unpacked), it holds
 # what is there but build trees, links as links. Either way the files are
@@ -46,19 +46,21 @@ if(EXISTS "${SOURCE_DIR}/.git")
         --unset=GIT_ALTERNATE_OBJECT_DIRECTORIES --unset=GIT_NAMESPACE
         "${GIT_EXECUTABLE}" -C "${SOURCE_DIR}")
     execute_process(
-        COMMAND ${git} rev-parse --path-format=absolute --git-path objects --show-object-format "HEAD^{commit}"
+        COMMAND ${git} rev-parse --path-format=absolute --git-path objects --git-path shallow
+            --show-object-format "HEAD^{commit}"
         OUTPUT_VARIABLE head
         ERROR_VARIABLE git_error
         RESULT_VARIABLE git_failed
         OUTPUT_STRIP_TRAILING_WHITESPACE)
     string(REPLACE "\n" ";" head "${head}")
     list(LENGTH head lines)
-    if(git_failed OR NOT lines EQUAL 3)
+    if(git_failed OR NOT lines EQUAL 4)
         message(FATAL_ERROR "dist: git cannot read the commit of ${SOURCE_DIR}: ${git_error}")
     endif()
     list(GET head 0 objects)
-    list(GET head 1 object_format)
-    list(GET head 2 commit)
+    list(GET head 1 shallow)
+    list(GET head 2 object_format)
+    list(GET head 3 commit)
 
     execute_process(
         COMMAND ${git} --no-optional-locks status --porcelain --untracked-files=normal
@@ -82,6 +84,10 @@ if(EXISTS "${SOURCE_DIR}/.git")
         COMMAND ${clean} "${GIT_EXECUTABLE}" init -q --bare --template= "--object-format=${object_format}" "${repository}"
         COMMAND_ERROR_IS_FATAL ANY)
     file(WRITE "${repository}/objects/info/alternates" "${objects}\n")
+    # A shallow clone's commit names parents it has not.
+    if(EXISTS "${shallow}")
+        file(COPY_FILE "${shallow}" "${repository}/shallow")
+    endif()
     file(WRITE "${repository}/info/attributes" "* -text -eol -ident -filter -working-tree-encoding\n")
     set(git ${clean} "${GIT_EXECUTABLE}" "--git-dir=${repository}")
     execute_process(

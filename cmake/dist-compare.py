@@ -21,6 +21,7 @@ borrows the objects, and whose info/attributes no one has written.
 
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tarfile
@@ -64,13 +65,16 @@ class Git:
 
 
 def commit_of(git, source_dir):
-    """The commit checked out, its repository's objects and their format."""
+    """The commit checked out: its repository's objects, the list of a
+    shallow clone's commits whose parents it has not, the objects' format
+    and the commit."""
     env = {k: v for k, v in os.environ.items() if k not in LOCATION}
     out = Git(git, env).run("-C", source_dir, "rev-parse", "--path-format=absolute",
-                            "--git-path", "objects", "--show-object-format", "HEAD^{commit}")
+                            "--git-path", "objects", "--git-path", "shallow", "--show-object-format",
+                            "HEAD^{commit}")
     lines = out.decode("utf-8", "surrogateescape").splitlines()
-    if len(lines) != 3:
-        raise GitFailed(f"git rev-parse gave {len(lines)} lines, not 3")
+    if len(lines) != 4:
+        raise GitFailed(f"git rev-parse gave {len(lines)} lines, not 4")
     return lines
 
 
@@ -207,7 +211,7 @@ def main(argv):
         return 2
     git_program, source_dir, archive, name, work_dir = argv[1:]
     try:
-        objects, object_format, commit = commit_of(git_program, source_dir)
+        objects, shallow, object_format, commit = commit_of(git_program, source_dir)
         with tempfile.TemporaryDirectory(prefix="commit-", dir=work_dir) as own:
             home = os.path.join(own, "home")
             repository = os.path.join(own, "repository.git")
@@ -220,6 +224,8 @@ def main(argv):
             git.run("init", "-q", "--bare", "--template=", f"--object-format={object_format}", repository)
             with open(os.path.join(repository, "objects", "info", "alternates"), "wb") as alternates:
                 alternates.write(os.fsencode(objects) + b"\n")
+            if os.path.exists(shallow):
+                shutil.copyfile(shallow, os.path.join(repository, "shallow"))
             git.env["GIT_DIR"] = repository
             git.env["GIT_INDEX_FILE"] = os.path.join(own, "index")
             # check-attr --cached reads the commit's .gitattributes from an

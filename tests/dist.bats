@@ -115,6 +115,18 @@ distcheck() {
 	cmp "$ARCHIVE" "$other/build/$NAME.tar.gz"
 }
 
+@test "made from a shallow clone, whose commit names parents it has not, it is the same" {
+	local src=$BATS_TEST_TMPDIR/src build=$BATS_TEST_TMPDIR/build
+	git clone -q --depth 1 --no-checkout "file://$W1_SOURCE_DIR" "$src"
+	[ "$(git -C "$src" rev-parse HEAD)" = "$COMMIT" ]
+	git -C "$src" checkout -q --detach "$COMMIT"
+	[ -f "$src/.git/shallow" ]
+	mapfile -t cmake_args < <(configure_args "$src" "$build" -DBUILD_TESTING=OFF)
+	cmake "${cmake_args[@]}" >/dev/null
+	dist "$build" >/dev/null
+	cmp "$ARCHIVE" "$build/$NAME.tar.gz"
+}
+
 @test "from a tree with changes that are not committed, it holds the commit, and dist names the changes" {
 	local other=$BATS_TEST_TMPDIR/other out=$BATS_TEST_TMPDIR/out
 	clone_and_configure "$other/src" "$other/build" -DBUILD_TESTING=OFF
