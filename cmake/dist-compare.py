@@ -12,7 +12,8 @@ git puts it. ARCHIVE, read by tarfile, must hold exactly that under the
 folder NAME: every file with its bytes and mode (0755 for git's 100755,
 0644 for its 100644), every link with its target, and the folders that
 hold them. Each difference is a line on standard error, naming the file,
-and the exit status is 1; 2 where git cannot read the commit.
+and the exit status is 1; 2 where git cannot read the commit, or tarfile
+the archive.
 
 The user's git settings must not count here either: git runs with no
 global or system config, in a repository of its own in WORK_DIR that
@@ -57,8 +58,11 @@ class Git:
 
     def run(self, *args, data=None, extra_env=None):
         env = dict(self.env, **(extra_env or {}))
-        done = subprocess.run([self.git, *args], input=data, env=env,
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
+        try:
+            done = subprocess.run([self.git, *args], input=data, env=env,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
+        except OSError as error:
+            raise GitFailed(f"{self.git}: {error.strerror}") from error
         if done.returncode:
             raise GitFailed(f"git {args[0]}: {done.stderr.decode(errors='replace').strip()}")
         return done.stdout
@@ -236,7 +240,11 @@ def main(argv):
         say(f"cannot read the commit checked out in {source_dir}: {failure}")
         return 2
     differences = []
-    actual, folders_actual = archive_entries(archive, name, differences)
+    try:
+        actual, folders_actual = archive_entries(archive, name, differences)
+    except (OSError, EOFError, tarfile.TarError) as error:
+        say(f"cannot read {archive} as a gzip-compressed tar: {error}")
+        return 2
     compare(expected, folders_expected, actual, folders_actual, differences)
     for path, what in differences:
         say(f"{shown(path)}: {what}")

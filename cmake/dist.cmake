@@ -20,7 +20,7 @@ add_custom_target(dist
 # the interpreter of the packages where there is one.
 set(W1_101166_DIST_PYTHON "${W1_101166_PYTHON}")
 if(NOT W1_101166_DIST_PYTHON AND EXISTS "${PROJECT_SOURCE_DIR}/.git")
-    find_package(Python3 COMPONENTS Interpreter)
+    find_package(Python3 COMPONENTS Interpreter QUIET)
     if(Python3_Interpreter_FOUND)
         set(W1_101166_DIST_PYTHON "${Python3_EXECUTABLE}")
     endif()

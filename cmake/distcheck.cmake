@@ -68,8 +68,10 @@ if(EXISTS "${SOURCE_DIR}/.git")
         COMMAND "${PYTHON}" "${CMAKE_CURRENT_LIST_DIR}/dist-compare.py"
             "${GIT_EXECUTABLE}" "${SOURCE_DIR}" "${archive}" "${NAME}" "${top}"
         RESULT_VARIABLE differ)
-    if(differ)
+    if(differ EQUAL 1)
         fail("${archive} is not the commit checked out in ${SOURCE_DIR}")
+    elseif(differ)
+        fail("${archive} could not be held against the commit checked out in ${SOURCE_DIR}: ${differ}")
     endif()
 else()
     step("${SOURCE_DIR} is not a git checkout, so there is no commit to hold the archive against")
