@@ -307,6 +307,35 @@ distcheck() {
 	fi
 }
 
+# export-ignore and export-subst as a commit's .gitattributes say: dist
+# leaves out what is ignored, and the folder it empties, and substitutes;
+# distcheck, which finds the same from the commit on its own, passes.
+@test "a commit's own export-ignore and export-subst: the archive follows them, and distcheck agrees" {
+	local src=$BATS_TEST_TMPDIR/src build=$BATS_TEST_TMPDIR/build log=$BATS_TEST_TMPDIR/distcheck.log
+	local unpacked=$BATS_TEST_TMPDIR/unpacked commit
+	clone "$src"
+	printf '%s\n' 'bench/** export-ignore' 'planted-subst export-subst' >>"$src/.gitattributes"
+	# The last placeholder has no end, and stays as it is.
+	cat >"$src/planted-subst" <<-'EOF'
+		id $Format:%H$, time $Format:%ct$
+		kept $Format:%H
+	EOF
+	cp "$src/planted-subst" "$src/planted-kept"
+	git -C "$src" add .gitattributes planted-subst planted-kept
+	git -C "$src" -c user.name=planted -c user.email=planted@w1-101166.invalid commit -q -m "Attributes"
+	commit=$(git -C "$src" rev-parse HEAD)
+	mapfile -t cmake_args < <(configure_args "$src" "$build" -DBUILD_TESTING=OFF)
+	cmake "${cmake_args[@]}" >/dev/null
+	cmake --build "$build" --config "$W1_CONFIG" >/dev/null
+	cmake --build "$build" --config "$W1_CONFIG" --target distcheck >"$log" 2>&1 || { cat "$log"; return 1; }
+	mkdir "$unpacked"
+	tar -xzf "$build/$NAME.tar.gz" -C "$unpacked"
+	[ ! -e "$unpacked/$NAME/bench" ]
+	sed -e "s/\\\$Format:%H\\\$/$commit/" -e "s/\\\$Format:%ct\\\$/$(git -C "$src" log -1 --format=%ct)/" \
+		"$src/planted-kept" | cmp - "$unpacked/$NAME/planted-subst"
+	cmp "$src/planted-kept" "$unpacked/$NAME/planted-kept"
+}
+
 # Names a careless or hostile commit may hold, and links that lead out of
 # the tree: each is packed as what it is, by git and by dist without git
 # alike, so that distcheck, which makes the archive again from the unpacked
