@@ -34,7 +34,7 @@ add_custom_target(distcheck
         "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}" "-DBINARY_DIR=${PROJECT_BINARY_DIR}"
         "-DNAME=${W1_101166_DIST_NAME}" "-DCONFIG=$<CONFIG>" "-DPROGRAM=$<TARGET_FILE:W1_101166>"
         "-DARGS_FILE=${W1_101166_CONFIGURE_ARGS}" "-DEPOCH=${W1_101166_SOURCE_DATE_EPOCH}"
-        "-DTESTING=${BUILD_TESTING}" "-DPYTHON=${W1_101166_DIST_PYTHON}"
+        "-DPYTHON=${W1_101166_DIST_PYTHON}"
         -P "${CMAKE_CURRENT_LIST_DIR}/distcheck.cmake"
     VERBATIM USES_TERMINAL)
 # The archive, and the program and packages of this tree to compare with.

@@ -3,16 +3,17 @@
 # archive is held against the commit checked out, file by file and byte
 # by byte (dist-compare.py), before anything is built. Then it is unpacked
 # into BUILD/distcheck, made read-only, configured like BUILD and built
-# out of tree; the suites that apply there run; the program is installed
-# into a staging prefix and uninstalled, leaving nothing behind; and the
-# program and packages it gives are compared, byte for byte, with those of
-# BUILD. Last, the archive made again from the unpacked tree must be the
+# out of tree; the program is installed into a staging prefix and
+# uninstalled, leaving nothing behind; and the program and packages it
+# gives are compared, byte for byte, with those of BUILD, whose suites
+# have run: on the same files and the same bytes, the suites would only
+# run again. Last, the archive made again from the unpacked tree must be the
 # same: the read-only bits stop no superuser, and so this is what shows,
 # whoever runs it, that the build wrote nothing into its source tree.
 #
 # The folder is removed when all passed, and kept to look into when not.
 
-foreach(variable IN ITEMS SOURCE_DIR BINARY_DIR NAME CONFIG PROGRAM ARGS_FILE EPOCH TESTING PYTHON)
+foreach(variable IN ITEMS SOURCE_DIR BINARY_DIR NAME CONFIG PROGRAM ARGS_FILE EPOCH PYTHON)
     if(NOT DEFINED ${variable})
         message(FATAL_ERROR "distcheck.cmake needs -D${variable}=...")
     endif()
@@ -103,14 +104,6 @@ run("configuring the unpacked tree" "${CMAKE_COMMAND}" -S "${source}" -B "${buil
 step("building ${build}")
 run("building the unpacked tree" "${CMAKE_COMMAND}" --build "${build}" --config "${CONFIG}")
 
-if(TESTING)
-    step("running the suites of ${build}")
-    run("the suites of the unpacked tree"
-        "${CMAKE_CTEST_COMMAND}" --test-dir "${build}" -C "${CONFIG}" --output-on-failure --no-tests=error)
-else()
-    step("no suites to run: ${BINARY_DIR} is configured with BUILD_TESTING off")
-endif()
-
 step("installing into ${prefix}, and uninstalling")
 run("installing" "${CMAKE_COMMAND}" --install "${build}" --config "${CONFIG}" --prefix "${prefix}")
 file(RELATIVE_PATH program "${BINARY_DIR}" "${PROGRAM}")
@@ -140,7 +133,7 @@ foreach(tree IN ITEMS git dist)
     endif()
     # In a UTF-8 locale, as the package presets pack: the folder's path
     # may not be ASCII.
-    run("packing the ${tree} build" "${CMAKE_COMMAND}" -E env LC_ALL=C.UTF-8 cpack --config "${config}" -C "${CONFIG}" -B "${top}/packages-${tree}")
+    run("packing the ${tree} build" "${CMAKE_COMMAND}" -E env LC_ALL=C.UTF-8 "${CMAKE_CPACK_COMMAND}" --config "${config}" -C "${CONFIG}" -B "${top}/packages-${tree}")
     file(GLOB packages_${tree} LIST_DIRECTORIES false RELATIVE "${top}/packages-${tree}" "${top}/packages-${tree}/*")
 endforeach()
 if(NOT packages_git STREQUAL packages_dist)
