@@ -26,6 +26,7 @@ import os
 import re
 import subprocess
 import sys
+import textwrap
 import unicodedata
 import uuid
 import zipfile
@@ -189,46 +190,34 @@ def read_news(path, version):
     return releases
 
 
-def wrap(text, first, following, width):
-    """TEXT's words on lines of at most WIDTH characters, the first after
-    FIRST, the rest after FOLLOWING, which is as long. A word longer than a
-    line stays whole."""
-    room = width - len(first)
-    text = re.sub("  +", " ", text)
-    prefix = first
-    wrapped = ""
-    while len(text) > room:
-        if text[room] == " ":
-            cut = room
-        else:
-            cut = text.rfind(" ", 0, room)
-            if cut <= 0:
-                cut = text.find(" ")
-                if cut < 0:
-                    break
-        wrapped += prefix + text[:cut] + "\n"
-        text = text[cut + 1:]
-        prefix = following
-    return wrapped + prefix + text + "\n"
+def wrap(text, first, following):
+    """TEXT's words, single-spaced, on lines of at most 78 characters, the
+    first after FIRST, the rest after FOLLOWING. A word longer than a line
+    stays whole."""
+    return textwrap.wrap(re.sub(" +", " ", text), 78, initial_indent=first, subsequent_indent=following,
+                         break_long_words=False, break_on_hyphens=False)
 
 
 # Markdown's backticks are left out; RPM would expand a per cent sign as a
 # macro, so it is doubled there.
 def debian_changelog(releases, package, contact):
-    entries = []
-    for release in releases:
-        items = "".join(wrap(item.replace("`", ""), "  * ", "    ", 78) for item in release.items)
-        date = release.date.strftime("%a, %d %b %Y 00:00:00 +0000")
-        entries.append(f"{package} ({release.version}) unstable; urgency=medium\n\n"
-                       f"{items}\n -- {contact}  {date}\n")
-    return "\n".join(entries)
+    # Loaded here, not at the top, for the reason given in terms().
+    from debian import changelog  # pylint: disable=import-outside-toplevel
+    log = changelog.Changelog()
+    # A new block goes before the others, so the oldest release is added first.
+    for release in reversed(releases):
+        lines = [line for item in release.items for line in wrap(item.replace("`", ""), "  * ", "    ")]
+        log.new_block(package=package, version=release.version, distributions="unstable",
+                      urgency="medium", changes=["", *lines, ""], author=contact,
+                      date=release.date.strftime("%a, %d %b %Y 00:00:00 +0000"))
+    return str(log)
 
 
 def rpm_changelog(releases, contact, rpm_release):
     entries = []
     for release in releases:
-        items = "".join(wrap(item.replace("`", "").replace("%", "%%"), "- ", "  ", 78)
-                        for item in release.items)
+        items = "".join(line + "\n" for item in release.items
+                        for line in wrap(item.replace("`", "").replace("%", "%%"), "- ", "  "))
         date = release.date.strftime("%a %b %d %Y")
         entries.append(f"* {date} {contact} - {release.version}-{rpm_release}\n{items}")
     return "\n".join(entries)
@@ -449,8 +438,8 @@ def terms(component):
             "holders": " " + holders.group(1).replace("\n", "\n "),
             "license": known["debian_license"] + "\n" + field_lines(notices),
         }
-    # python3-debian takes a quarter of a second to load, which the
-    # changelogs and the SBOMs do without.
+    # python3-debian takes a tenth of a second or more to load, which the
+    # other steps do without: a step loads only what it uses.
     from debian import copyright as dep5  # pylint: disable=import-outside-toplevel
     try:
         parsed = dep5.Copyright(text.splitlines(keepends=True), strict=False)
