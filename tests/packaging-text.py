@@ -89,6 +89,14 @@ GOOD_NEWS = [
      f" -- {CONTACT}  Mon, 14 Dec 2026 00:00:00 +0000\n",
      f"* Mon Dec 14 2026 {CONTACT} - 1.0.0-1\n"
      f"- {'a' * 69} bbbb\n- {'c' * 70} dddd\n- {'e' * 72}\n  ffff\n"),
+    # Where "well-" would still fit: a word is not broken at its hyphen.
+    ("a hyphenated word wrapped whole",
+     f"## 1.0.0 — 2026-12-14\n\n- {'a' * 68} well-known\n",
+     "w1-101166 (1.0.0) unstable; urgency=medium\n\n"
+     f"  * {'a' * 68}\n    well-known\n\n"
+     f" -- {CONTACT}  Mon, 14 Dec 2026 00:00:00 +0000\n",
+     f"* Mon Dec 14 2026 {CONTACT} - 1.0.0-1\n"
+     f"- {'a' * 68}\n  well-known\n"),
     ("releases newest first, by version numbers, not by their text",
      "## 1.0.10 — 2026-12-14\n\n- Newer.\n\n## 1.0.9 — 2024-02-29\n\n- Older.\n",
      "w1-101166 (1.0.10) unstable; urgency=medium\n\n  * Newer.\n\n"
