@@ -16,16 +16,6 @@ add_custom_target(dist
         -P "${CMAKE_CURRENT_LIST_DIR}/dist-archive.cmake"
     VERBATIM USES_TERMINAL)
 
-# distcheck holds the archive against the commit with Python's tarfile:
-# the interpreter of the packages where there is one.
-set(W1_101166_DIST_PYTHON "${W1_101166_PYTHON}")
-if(NOT W1_101166_DIST_PYTHON AND EXISTS "${PROJECT_SOURCE_DIR}/.git")
-    find_package(Python3 COMPONENTS Interpreter QUIET)
-    if(Python3_Interpreter_FOUND)
-        set(W1_101166_DIST_PYTHON "${Python3_EXECUTABLE}")
-    endif()
-endif()
-
 # What configures another tree like this one: cmake/configure-args.cmake.
 include("${CMAKE_CURRENT_LIST_DIR}/configure-args.cmake")
 
@@ -34,7 +24,7 @@ add_custom_target(distcheck
         "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}" "-DBINARY_DIR=${PROJECT_BINARY_DIR}"
         "-DNAME=${W1_101166_DIST_NAME}" "-DCONFIG=$<CONFIG>" "-DPROGRAM=$<TARGET_FILE:W1_101166>"
         "-DARGS_FILE=${W1_101166_CONFIGURE_ARGS}" "-DEPOCH=${W1_101166_SOURCE_DATE_EPOCH}"
-        "-DPYTHON=${W1_101166_DIST_PYTHON}"
+        "-DPYTHON=${W1_101166_PYTHON}"
         -P "${CMAKE_CURRENT_LIST_DIR}/distcheck.cmake"
     VERBATIM USES_TERMINAL)
 # The archive, and the program and packages of this tree to compare with.

@@ -62,6 +62,12 @@ file(MAKE_DIRECTORY "${top}/source")
 if(EXISTS "${SOURCE_DIR}/.git")
     step("holding ${archive} against the commit checked out in ${SOURCE_DIR}")
     find_program(GIT_EXECUTABLE git)
+    # The packages' interpreter where the tree makes packages; any python3
+    # else, found only now, so that configuring a tree that makes none runs
+    # no Python.
+    if(NOT PYTHON)
+        find_program(PYTHON NAMES python3)
+    endif()
     if(NOT GIT_EXECUTABLE OR NOT PYTHON)
         fail("${SOURCE_DIR} is a git checkout, and the archive is held against its commit by git and Python 3, which were not both found")
     endif()

@@ -503,7 +503,7 @@ in_mount_namespace() {
 	git -C "$src" -c user.name=test -c user.email=test@w1-101166.invalid commit -q -m "A fault of the build"
 	run "$src/tools/release" -o "$BATS_TEST_TMPDIR/out"
 	[ "$status" -eq 1 ]
-	[ "${lines[-1]}" = "release: the release workflow failed" ]
+	[ "${lines[-1]}" = "release: the amd64 workflow failed" ]
 	[ ! -e "$BATS_TEST_TMPDIR/out" ]
 }
 
