@@ -5,6 +5,18 @@
 
 include(GNUInstallDirs)
 
+# clang's trees find llvm-strip, which cannot write a file whose path has a
+# per cent sign (it takes the sign for part of its temporary file's
+# pattern), while an install ignores strip's status: the program would
+# ship unstripped. GNU strip, where there is one for this machine's
+# programs, strips them alike wherever they are installed.
+if(CMAKE_STRIP MATCHES "llvm-strip[^/]*$" AND NOT CMAKE_CROSSCOMPILING)
+    find_program(W1_101166_GNU_STRIP NAMES strip DOC "GNU strip, for a tree whose compiler brings llvm-strip")
+    if(W1_101166_GNU_STRIP)
+        set(CMAKE_STRIP "${W1_101166_GNU_STRIP}")
+    endif()
+endif()
+
 install(TARGETS W1_101166 RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 if(NOT WIN32)
     install(FILES "${W1_101166_MANUAL_PAGE}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")

@@ -217,6 +217,11 @@ needs_git_checkout() {
 		as-is|clang++
 		refusing|$refusing
 	EOF
+	# Installed stripped where the path has a per cent sign, which
+	# llvm-strip, clang's own, cannot write: the program has no symbols.
+	cmake --install "$tree-as-is" --strip --prefix "$BATS_TEST_TMPDIR/100% ü" >/dev/null
+	readelf -SW "$BATS_TEST_TMPDIR/100% ü/bin/W1_101166" >"$BATS_TEST_TMPDIR/sections"
+	! grep -q '\.symtab' "$BATS_TEST_TMPDIR/sections" || { echo "installed with its symbols" >&2; return 1; }
 }
 
 @test "every spelling of Release, and a multi-configuration generator, get the same suites" {
