@@ -697,6 +697,23 @@ releases() {
 	[ ! -e "$spy.ran" ]
 }
 
+# rpmbuild drops a %changelog entry with a date it cannot read, and those
+# after it, and succeeds; configure stops every such NEWS.md, so here the
+# changelog is spoilt after it.
+@test "an .rpm that lost entries of its changelog is refused in one line, and not left" {
+	needs_rpm
+	local src=$BATS_TEST_TMPDIR/src build=$BATS_TEST_TMPDIR/build cmake_args
+	clone "$src"
+	mapfile -t cmake_args < <(configure_args "$src" "$build" -DBUILD_TESTING=OFF)
+	cmake "${cmake_args[@]}" >/dev/null
+	cmake --build "$build" >/dev/null
+	printf '\n* Xyz Dec 14 2026 someone - 0.1-1\n- A date that is none.\n' >>"$build/rpm-changelog"
+	run env LC_ALL=C.UTF-8 "$W1_CPACK" --config "$build/CPackConfig.cmake" -G RPM -B "$BATS_TEST_TMPDIR/out"
+	[ "$status" -ne 0 ]
+	[ "$(grep -c "rpmbuild kept [0-9]* of the [0-9]* entries of its changelog" <<<"$output")" -eq 1 ]
+	[ -z "$(find "$BATS_TEST_TMPDIR/out" -name '*.rpm')" ]
+}
+
 @test "a python3 without python3-debian makes no packages, and configure names the fix in one line" {
 	local src=$BATS_TEST_TMPDIR/src build=$BATS_TEST_TMPDIR/build cmake_args
 	local python=$BATS_TEST_TMPDIR/python3

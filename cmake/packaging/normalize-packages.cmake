@@ -42,6 +42,19 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
             COMMAND_ERROR_IS_FATAL ANY)
         continue()
     elseif(package MATCHES "\\.rpm$")
+        # rpmbuild drops a %changelog entry it cannot read, and every one
+        # after it, and still succeeds: the package must carry them all.
+        file(STRINGS "${CPACK_RPM_CHANGELOG_FILE}" entries REGEX "^\\* ")
+        list(LENGTH entries written)
+        execute_process(
+            COMMAND rpm -qp --qf "[%{CHANGELOGTIME}\\n]" "${package}"
+            OUTPUT_VARIABLE carried
+            COMMAND_ERROR_IS_FATAL ANY)
+        string(REGEX MATCHALL "[0-9]+" carried "${carried}")
+        list(LENGTH carried carried)
+        if(NOT carried EQUAL written)
+            refuse("${package}" "rpmbuild kept ${carried} of the ${written} entries of its changelog, ${CPACK_RPM_CHANGELOG_FILE}")
+        endif()
         continue()
     elseif(NOT package MATCHES "\\.tar\\.gz$")
         refuse("${package}" "no way is known here to make this kind of package the same whoever packs it (add one to cmake/packaging/normalize-packages.cmake)")
