@@ -5,14 +5,14 @@ documents. Each owner:
 
   the Linux architectures  cmake/linux-architectures.txt
   the native workflows     CMakePresets.json: those whose configure preset
-                           has no toolchain file (tests/run-suites reads
-                           them, with tools/presets.jq)
+                           has no toolchain file, as tools/presets.jq finds
+                           them for tests/run-suites and here
   the package's name       cmake/project-facts.cmake
   the version, CMake's     project() and cmake_minimum_required() in
   minimum                  CMakeLists.txt
   the profile's text       tests/profile.expected
 
-  tests/check-facts.py SOURCE_DIR
+  tests/check-facts.py SOURCE_DIR JQ
 
 Each copy that is missing, extra or different is one line on standard
 error, naming the file; the status is 1 when there is any.
@@ -21,6 +21,7 @@ error, naming the file; the status is 1 when there is any.
 import json
 import os
 import re
+import subprocess
 import sys
 
 
@@ -44,28 +45,11 @@ def presets_of(presets, kind):
     return {preset["name"]: preset for preset in presets.get(kind, [])}
 
 
-def inherited(configure, name, key):
-    """KEY of the configure preset NAME, or of the first preset it inherits
-    from that has it, as CMake resolves it."""
-    preset = configure[name]
-    if key in preset:
-        return preset[key]
-    parents = preset.get("inherits", [])
-    for parent in [parents] if isinstance(parents, str) else parents:
-        found = inherited(configure, parent, key)
-        if found is not None:
-            return found
-    return None
-
-
-def native_workflows(presets):
-    configure = presets_of(presets, "configurePresets")
-    native = []
-    for workflow in presets.get("workflowPresets", []):
-        first = workflow["steps"][0]["name"]
-        if inherited(configure, first, "toolchainFile") is None:
-            native.append(workflow["name"])
-    return native
+def native_workflows(top, jq):
+    """The native workflows as run-suites finds them, by the same code."""
+    found = subprocess.run([jq, "-r", "-L", os.path.join(top, "tools"), 'include "presets"; native_workflows(.)',
+                            os.path.join(top, "CMakePresets.json")], capture_output=True, text=True, check=True)
+    return found.stdout.split()
 
 
 def listed(text, after):
@@ -111,8 +95,8 @@ def check_architectures(top, presets, faults):
                       f"and cmake/linux-architectures.txt has {names}")
 
 
-def check_workflows(top, presets, faults):
-    native = native_workflows(presets)
+def check_workflows(top, jq, faults):
+    native = native_workflows(top, jq)
     have = listed(read(top, "HACKING.md"), "and the native workflows")
     if have != native:
         faults.append(f"HACKING.md: the native workflows are {have}, and CMakePresets.json's are {native}")
@@ -180,11 +164,11 @@ def check_profile(top, faults):
 
 
 def main(argv):
-    top = argv[1]
+    top, jq = argv[1:3]
     presets = json.loads(read(top, "CMakePresets.json"))
     faults = []
     check_architectures(top, presets, faults)
-    check_workflows(top, presets, faults)
+    check_workflows(top, jq, faults)
     check_names(top, presets, faults)
     check_profile(top, faults)
     for fault in faults:

@@ -2,7 +2,7 @@
 # as CMake resolves them: the preset's own value, or the first one found
 # in the presets it inherits from, in their order.
 #
-#   jq -L tools 'include "presets"; inherited(.; "configurePresets"; NAME; "binaryDir")'
+#   jq -r -L tools 'include "presets"; native_workflows(.)' CMakePresets.json
 def inherited($all; $kind; $name; $key):
 	($all[$kind][] | select(.name == $name)) as $preset
 	| $preset[$key] // ([$preset.inherits // [] | if type == "string" then [.] else . end
@@ -11,3 +11,15 @@ def inherited($all; $kind; $name; $key):
 # The configure preset that the workflow $name starts with.
 def configure_preset_of($all; $name):
 	$all.workflowPresets[] | select(.name == $name) | .steps[0].name;
+
+# The folder the workflow $name builds in: its configure preset's
+# binaryDir, ${presetName} put in; ${sourceDir} is the caller's to put in.
+def binary_dir($all; $name):
+	configure_preset_of($all; $name) as $configure
+	| inherited($all; "configurePresets"; $configure; "binaryDir") | gsub("\\$\\{presetName\\}"; $configure);
+
+# The workflows that need no cross compiler, emulator or Wine: those whose
+# configure preset has no toolchain file.
+def native_workflows($all):
+	$all.workflowPresets[] | .name
+	| select(inherited($all; "configurePresets"; configure_preset_of($all; .); "toolchainFile") == null);
