@@ -34,11 +34,8 @@ list(GET w1_101166_arch 2 CMAKE_SYSTEM_PROCESSOR)
 list(GET w1_101166_arch 3 W1_101166_RPM_ARCH)
 list(GET w1_101166_arch 4 qemu)
 
-find_program(CMAKE_CXX_COMPILER NAMES ${triplet}-g++)
-if(NOT CMAKE_CXX_COMPILER)
-    include("${CMAKE_CURRENT_LIST_DIR}/missing-tool.cmake")
-    w1_101166_missing_tool("${triplet}-g++ was not found (Debian's g++-${triplet}, which tests/install-deps installs)")
-endif()
+include("${CMAKE_CURRENT_LIST_DIR}/missing-tool.cmake")
+w1_101166_find_tool(CMAKE_CXX_COMPILER g++-${triplet} ${triplet}-g++)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${triplet})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
