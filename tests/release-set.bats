@@ -385,7 +385,7 @@ in_mount_namespace() {
 			case $1 in
 			mounted) mkdir "$2/out" && mount -t tmpfs tmpfs "$2/out" ;;
 			read-only)
-				mount -t tmpfs tmpfs "$2" && cp -r "$3" "$2/out" && mount -o remount,ro "$2" ;;
+				mount -t tmpfs tmpfs "$2" && cp -r "$3" "$2/out" && mount -o remount,bind,ro "$2" ;;
 			esac || exit 125
 			exec "$4" -o "$2/out"' namespace "$case" "$at" "$UNSIGNED" "$src/tools/release"
 		if [ "$status" -eq 0 ] || [ "$status" -eq 125 ] || [[ $output != "release: "*"$expected"* ]] || [ "${#lines[@]}" -ne 1 ]; then
