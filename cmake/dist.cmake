@@ -19,12 +19,13 @@ add_custom_target(dist
 # What configures another tree like this one: cmake/configure-args.cmake.
 include("${CMAKE_CURRENT_LIST_DIR}/configure-args.cmake")
 
+list(JOIN W1_101166_RELEASER_VARIABLES " " releaser_variables)
 add_custom_target(distcheck
     COMMAND "${CMAKE_COMMAND}"
         "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}" "-DBINARY_DIR=${PROJECT_BINARY_DIR}"
         "-DNAME=${W1_101166_DIST_NAME}" "-DCONFIG=$<CONFIG>" "-DPROGRAM=$<TARGET_FILE:W1_101166>"
         "-DARGS_FILE=${W1_101166_CONFIGURE_ARGS}" "-DEPOCH=${W1_101166_SOURCE_DATE_EPOCH}"
-        "-DPYTHON=${W1_101166_PYTHON}"
+        "-DPYTHON=${W1_101166_PYTHON}" "-DRELEASER_VARIABLES=${releaser_variables}"
         -P "${CMAKE_CURRENT_LIST_DIR}/distcheck.cmake"
     VERBATIM USES_TERMINAL)
 # The archive, and the program and packages of this tree to compare with.

@@ -13,7 +13,7 @@
 #
 # The folder is removed when all passed, and kept to look into when not.
 
-foreach(variable IN ITEMS SOURCE_DIR BINARY_DIR NAME CONFIG PROGRAM ARGS_FILE EPOCH PYTHON)
+foreach(variable IN ITEMS SOURCE_DIR BINARY_DIR NAME CONFIG PROGRAM ARGS_FILE EPOCH PYTHON RELEASER_VARIABLES)
     if(NOT DEFINED ${variable})
         message(FATAL_ERROR "distcheck.cmake needs -D${variable}=...")
     endif()
@@ -47,8 +47,13 @@ function(run what)
 endfunction()
 
 # A build from the archive is dated by the commit's time that it carries;
-# the date that SOURCE_DATE_EPOCH gives would hide whether it does.
+# the date that SOURCE_DATE_EPOCH gives would hide whether it does. The
+# packages compared are unsigned: a signature carries the time it was made.
 unset(ENV{SOURCE_DATE_EPOCH})
+separate_arguments(RELEASER_VARIABLES)
+foreach(variable IN LISTS RELEASER_VARIABLES)
+    unset(ENV{${variable}})
+endforeach()
 
 if(EXISTS "${top}")
     execute_process(COMMAND chmod -R u+w "${top}")

@@ -9,6 +9,12 @@ include_guard(GLOBAL)
 option(BUILD_TESTING "Register the test suites" ON)
 option(W1_101166_SANITIZE "Build with AddressSanitizer and UBSan (glibc, dynamically linked)" OFF)
 
+# What a releaser gives through the environment (tools/release --help):
+# cpack signs with the keys they name. The suites, their fixtures and
+# distcheck pack with them unset, as anyone else would.
+set(W1_101166_RELEASER_VARIABLES W1_101166_SIGNING_KEY W1_101166_AUTHENTICODE_CERT
+    W1_101166_AUTHENTICODE_KEY W1_101166_AUTHENTICODE_TIMESTAMP W1_101166_DOWNLOAD_URL W1_101166_HOMEPAGE)
+
 # The C library of the Linux program: musl where it is installed, since its
 # static start-up costs a fraction of glibc's; glibc otherwise. Only the
 # builder's choice is kept: where none was made, each configure looks

@@ -41,7 +41,7 @@ setup_file() {
 	# and an rpm database that trusts it.
 	export KEY RPMDB=$BATS_FILE_TMPDIR/rpmdb
 	gpg --batch --passphrase '' --quick-gen-key 'W1_101166 test key <test@w1-101166.invalid>' ed25519 sign never 2>/dev/null
-	KEY=$(gpg --batch --with-colons --list-secret-keys | awk -F: '$1 == "fpr" { print $10; exit }')
+	KEY=$(fingerprint test@w1-101166.invalid)
 	gpg --batch --armor --export "$KEY" >"$BATS_FILE_TMPDIR/key.asc"
 	# Keys that cannot sign, or that a name does not single out. No
 	# passphrase can be asked for here: the agent has no way to ask.
@@ -56,7 +56,7 @@ setup_file() {
 	# A key with two signing subkeys besides its own.
 	local primary
 	gpg --batch --passphrase '' --quick-gen-key 'Subkeys <subkeys@w1-101166.invalid>' ed25519 cert never 2>/dev/null
-	primary=$(gpg --batch --with-colons --list-secret-keys subkeys@w1-101166.invalid | awk -F: '$1 == "fpr" { print $10; exit }')
+	primary=$(fingerprint subkeys@w1-101166.invalid)
 	gpg --batch --passphrase '' --quick-add-key "$primary" ed25519 sign never 2>/dev/null
 	gpg --batch --passphrase '' --quick-add-key "$primary" ed25519 sign never 2>/dev/null
 	# The agent keeps the passphrase it was given; a new one has none.
@@ -64,7 +64,24 @@ setup_file() {
 	mkdir "$RPMDB"
 	rpmkeys --dbpath "$RPMDB" --import "$BATS_FILE_TMPDIR/key.asc"
 	export SIGNED=$BATS_FILE_TMPDIR/signed
-	W1_101166_SIGNING_KEY=$KEY "$RELEASE" -o "$SIGNED" --gather "$TREE" >"$BATS_FILE_TMPDIR/signed.log" 2>&1
+	signed_tree "$KEY" "$BATS_FILE_TMPDIR/signed-tree"
+	W1_101166_SIGNING_KEY=$KEY "$RELEASE" -o "$SIGNED" --gather "$BATS_FILE_TMPDIR/signed-tree" >"$BATS_FILE_TMPDIR/signed.log" 2>&1
+}
+
+# A copy of TREE, in the folder $2, whose .rpm cpack signed with the key
+# whose fingerprint is $1, as the workflows that tools/release runs do.
+signed_tree() {
+	cp -r "$TREE" "$2"
+	[[ -n $RPM ]] || return 0
+	W1_101166_SIGNING_KEY=$1 LC_ALL=C.UTF-8 "$W1_CPACK" --config "$W1_BUILD_DIR/CPackConfig.cmake" \
+		-C "$W1_CONFIG" -G RPM -B "$2/packed" >/dev/null
+	mv "$2/packed/${RPM##*/}" "$2/packed/${RPM##*/}.sha256" "$2/packed/${RPM##*/}.cdx.json" "$2/"
+	rm -r "$2/packed"
+}
+
+# The fingerprint of the secret key that $1 names.
+fingerprint() {
+	gpg --batch --with-colons --list-secret-keys "$1" | awk -F: '$1 == "fpr" { print $10; exit }'
 }
 
 teardown_file() {
@@ -192,8 +209,9 @@ rpm_signer() {
 	needs_rpm
 	# Macros that would make files in the folder it runs in.
 	local out='o%(touch pwned)%{lua:os.execute("touch lua")}'
+	signed_tree "$(fingerprint macro@w1-101166.invalid)" "$BATS_TEST_TMPDIR/tree"
 	cd "$BATS_TEST_TMPDIR"
-	W1_101166_SIGNING_KEY="%(touch $BATS_FILE_TMPDIR/macro-ran)" "$RELEASE" -o "$out" --gather "$TREE" >/dev/null
+	W1_101166_SIGNING_KEY="%(touch $BATS_FILE_TMPDIR/macro-ran)" "$RELEASE" -o "$out" --gather tree >/dev/null
 	[ ! -e "$BATS_FILE_TMPDIR/macro-ran" ]
 	[ ! -e pwned ]
 	[ ! -e lua ]
@@ -209,12 +227,13 @@ rpm_signer() {
 # gpg's "KEY!" names that key exactly, a subkey among the key's others.
 @test "a subkey named signs everything, and the run names it" {
 	local out=$BATS_TEST_TMPDIR/out primary subkey signer
-	primary=$(gpg --batch --with-colons --list-secret-keys subkeys@w1-101166.invalid | awk -F: '$1 == "fpr" { print $10; exit }')
+	primary=$(fingerprint subkeys@w1-101166.invalid)
 	mapfile -t subkeys < <(gpg --batch --with-colons --list-secret-keys "$primary" | awk -F: '$1 == "ssb" { s = 1; next } s && $1 == "fpr" { print $10; s = 0 }')
 	[ "${#subkeys[@]}" -eq 2 ]
 	# The older subkey: gpg would pick the newer one by itself.
 	subkey=${subkeys[0]}
-	W1_101166_SIGNING_KEY="$subkey!" run "$RELEASE" -o "$out" --gather "$TREE"
+	signed_tree "$subkey" "$BATS_TEST_TMPDIR/tree"
+	W1_101166_SIGNING_KEY="$subkey!" run "$RELEASE" -o "$out" --gather "$BATS_TEST_TMPDIR/tree"
 	[ "$status" -eq 0 ]
 	[ "${lines[0]}" = "release: signed with $subkey" ]
 	for signature in "$out/SHA256SUMS.asc:$out/SHA256SUMS" "$out/$NAME.tar.gz.asc:$out/$NAME.tar.gz"; do
@@ -229,12 +248,16 @@ rpm_signer() {
 # change that would stop it signing is found out before anything is made.
 @test "rpmsign signs with the caller's rpm macros, or is refused before anything is gathered" {
 	needs_rpm
-	local case macros outcome expected out
+	local case macros outcome expected out tree
 	while IFS='|' read -r case macros outcome expected; do
-		out=$BATS_TEST_TMPDIR/out-$RANDOM
+		out=$BATS_TEST_TMPDIR/out-$RANDOM tree=$TREE
 		mkdir -p "$BATS_TEST_TMPDIR/home"
 		printf '%s\n' "$macros" >"$BATS_TEST_TMPDIR/home/.rpmmacros"
-		HOME=$BATS_TEST_TMPDIR/home W1_101166_SIGNING_KEY=$KEY run "$RELEASE" -o "$out" --gather "$TREE"
+		if [[ $outcome == signed ]]; then
+			tree=$BATS_TEST_TMPDIR/tree-$RANDOM
+			HOME=$BATS_TEST_TMPDIR/home signed_tree "$KEY" "$tree"
+		fi
+		HOME=$BATS_TEST_TMPDIR/home W1_101166_SIGNING_KEY=$KEY run "$RELEASE" -o "$out" --gather "$tree"
 		if [[ $outcome == signed ]]; then
 			if [ "$status" -ne 0 ] || ! rpmkeys --dbpath "$RPMDB" -K "$out/${RPM##*/}" | grep -q ': digests signatures OK$'; then
 				echo "$case: status $status, or the .rpm is not signed: $output" >&2
@@ -248,6 +271,28 @@ rpm_signer() {
 		a GnuPG home of rpm's own elsewhere|%_gpg_path /nonexistent|signed|
 		a signing command that fails|%__gpg_sign_cmd /bin/false|refused|rpmsign cannot sign with the key
 	EOF
+}
+
+# cpack signs only with a fingerprint, which rpm cannot read as macros;
+# tools/release gathers only an .rpm that the key it names signed.
+@test "an .rpm not signed by the key named is not gathered, and cpack signs with a fingerprint alone" {
+	needs_rpm
+	local out=$BATS_TEST_TMPDIR/out tree packed=$BATS_TEST_TMPDIR/packed
+	signed_tree "$(fingerprint macro@w1-101166.invalid)" "$BATS_TEST_TMPDIR/other-key"
+	for tree in "$TREE" "$BATS_TEST_TMPDIR/other-key"; do
+		W1_101166_SIGNING_KEY=$KEY run "$RELEASE" -o "$out" --gather "$tree"
+		if [ "$status" -eq 0 ] || [ "${#lines[@]}" -ne 1 ] || [[ $output != "release: $tree/${RPM##*/} is not signed with the key $KEY"* ]] || [ -e "$out" ]; then
+			echo "${tree##*/}: status $status, and not one line saying it is not signed, or $out made: $output" >&2
+			return 1
+		fi
+	done
+	cd "$BATS_TEST_TMPDIR"
+	W1_101166_SIGNING_KEY="%(touch macro-ran)" LC_ALL=C.UTF-8 run "$W1_CPACK" \
+		--config "$W1_BUILD_DIR/CPackConfig.cmake" -C "$W1_CONFIG" -G RPM -B "$packed"
+	[ "$status" -ne 0 ]
+	[[ $output == *" W1_101166_SIGNING_KEY is '%(touch macro-ran)', and cpack signs an .rpm only with a key named by its fingerprint"* ]]
+	[ ! -e macro-ran ]
+	[ -z "$(find "$packed" -name '*.rpm')" ]
 }
 
 # -o FOLDER as a careless caller may name it. Each case makes, in a folder

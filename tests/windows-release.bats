@@ -173,9 +173,16 @@ unsigned_tree() {
 
 # Run without --gather, where a cmake that would build says so.
 @test "a certificate or key that cannot sign, or an address the manifests cannot take, stops the run in one line before anything is built" {
-	local stubs=$BATS_TEST_TMPDIR/stubs out=$BATS_TEST_TMPDIR/out case cert key url expected failed=()
+	local stubs=$BATS_TEST_TMPDIR/stubs out=$BATS_TEST_TMPDIR/out case cert key url expected failed=() cmake
+	cmake=$(command -v cmake)
 	mkdir "$stubs"
-	printf '#!/bin/sh\ntouch "%s/built"\nexit 1\n' "$BATS_TEST_TMPDIR" >"$stubs/cmake"
+	# A workflow would build; a script (-P) builds nothing.
+	cat >"$stubs/cmake" <<-EOF
+		#!/bin/sh
+		[ "\$1" = --workflow ] || exec "$cmake" "\$@"
+		touch "$BATS_TEST_TMPDIR/built"
+		exit 1
+	EOF
 	chmod +x "$stubs/cmake"
 	while IFS='|' read -r case cert key url expected; do
 		run env "PATH=$stubs:$PATH" W1_101166_AUTHENTICODE_CERT="${cert:+$CA/$cert}" \

@@ -11,7 +11,8 @@
 #   W1_101166_AUTHENTICODE_TIMESTAMP  an RFC 3161 time-stamping server (optional)
 #
 # Neither set, nothing changes: an unsigned package is the same whoever
-# packs it.
+# packs it. Also run as a script (cmake -DCPACK_TEMPORARY_INSTALL_DIRECTORY=
+# FOLDER -P), which is how tools/release tries the pair on a small .exe.
 
 set(certificate "$ENV{W1_101166_AUTHENTICODE_CERT}")
 set(key "$ENV{W1_101166_AUTHENTICODE_KEY}")

@@ -9,9 +9,10 @@
 # of package; normalize-staging.cmake and normalize-packages.cmake, which
 # cpack runs before and after packing; authenticode.cmake, which signs the
 # .exe before it is packed where the releaser names a certificate;
-# third-party.cmake and sbom.cmake, the notices of the code linked in and
-# the SBOMs; packaging.py, which writes those and the changelogs made from
-# NEWS.md.
+# rpmsign.cmake, which signs the .rpm once it is packed where the releaser
+# names a key; third-party.cmake and sbom.cmake, the notices of the code
+# linked in and the SBOMs; packaging.py, which writes those and the
+# changelogs made from NEWS.md.
 
 include(GNUInstallDirs)
 include("${CMAKE_CURRENT_LIST_DIR}/../source-date.cmake")
@@ -31,7 +32,8 @@ set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/authenticode.cmake"
     "${CMAKE_CURRENT_LIST_DIR}/normalize-staging.cmake")
-set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/normalize-packages.cmake")
+set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/normalize-packages.cmake"
+    "${CMAKE_CURRENT_LIST_DIR}/rpmsign.cmake")
 
 if(WIN32)
     set(CPACK_SYSTEM_NAME win64)
