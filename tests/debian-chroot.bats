@@ -156,8 +156,9 @@ usage="usage: tools/debian-chroot [--as root|user]... [--mirror URL] RELEASE [WO
 		W1_101166_DEBIAN_RELEASES="bookworm trixie" "$tree/tests/run-suites" >"$BATS_TEST_TMPDIR/out" 2>"$BATS_TEST_TMPDIR/err" || status=$?
 		cat "$BATS_TEST_TMPDIR/err" >&2
 		[ "$status" -eq "$expected" ]
+		# The chroots run side by side, in either order.
 		printf '%s\n' "bookworm dev amd64 clang glibc sanitize" "trixie dev amd64 clang glibc sanitize" |
-			diff -u - "$tree/tools/calls"
+			diff -u - <(sort "$tree/tools/calls")
 		if [ "$expected" -eq 0 ]; then
 			[ ! -s "$BATS_TEST_TMPDIR/err" ]
 		else

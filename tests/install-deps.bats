@@ -67,7 +67,7 @@ stub() {
 # Runs install-deps: its status in $status, what it wrote in $out and $err.
 install_deps() {
 	status=0
-	"$BATS_TEST_DIRNAME/install-deps" >"$BATS_TEST_TMPDIR/out" 2>"$BATS_TEST_TMPDIR/err" || status=$?
+	"$BATS_TEST_DIRNAME/install-deps" "$@" >"$BATS_TEST_TMPDIR/out" 2>"$BATS_TEST_TMPDIR/err" || status=$?
 	out=$(cat "$BATS_TEST_TMPDIR/out")
 	err=$(cat "$BATS_TEST_TMPDIR/err")
 	echo "$err" >&2
@@ -111,6 +111,29 @@ install_deps() {
 		echo "apt-get update -q (DEBIAN_FRONTEND=noninteractive)"
 		echo "apt-get install -y -q --no-install-recommends rpmlint musl-dev:arm64 (DEBIAN_FRONTEND=noninteractive)"
 	} | diff -u - "$calls"
+}
+
+@test "--native installs only what the native workflows need, adding no architecture, and still names what this system lacks" {
+	printf '%s\n' rpmlint wine g++-aarch64-linux-gnu musl-dev:arm64 >"$stubs/not-installed"
+	install_deps --native
+	# It gets as far as the schemas, which the stand-in npm cannot fetch.
+	[ "$status" -eq 1 ]
+	[[ $err == "install-deps: installing rpmlint"$'\n'* ]]
+	{
+		echo "apt-get update -q (DEBIAN_FRONTEND=noninteractive)"
+		echo "apt-get update -q (DEBIAN_FRONTEND=noninteractive)"
+		echo "apt-get install -y -q --no-install-recommends rpmlint (DEBIAN_FRONTEND=noninteractive)"
+	} | diff -u - "$calls"
+
+	echo g++-aarch64-linux-gnu >"$stubs/unavailable"
+	: >"$calls"
+	install_deps --native
+	[ "$status" -eq 1 ]
+	[ "$err" = "install-deps: this system lacks g++-aarch64-linux-gnu; nothing was installed and no architecture added" ]
+
+	install_deps --cross
+	[ "$status" -eq 2 ]
+	[ "$err" = "install-deps: what is '--cross'? The one option is --native" ]
 }
 
 @test "shows why npm could not fetch the schemas, and fails" {
