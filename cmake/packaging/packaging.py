@@ -551,8 +551,7 @@ def notices(args):
 # package that supplied it and its licence, as the notices found them
 # after the link. Nothing in it depends on when or where it was made: its
 # time is the build's date, and its serial number a UUID made from the
-# package's hash. Laid out as jq lays out JSON, so that the SBOM of a
-# package that tools/release signs has the same shape.
+# package's hash.
 
 # RFC 4122's namespace for URLs.
 SERIAL_NAMESPACE = uuid.UUID("6ba7b811-9dad-11d1-80b4-00c04fd430c8")
@@ -623,10 +622,6 @@ def sbom_of(package_name, digest, timestamp, components, facts):
     }
 
 
-def sbom_text(bom):
-    return json.dumps(bom, indent=2, ensure_ascii=False) + "\n"
-
-
 def sbom(args):
     with open(args.components, encoding="utf-8") as file:
         components = json.load(file)
@@ -638,7 +633,7 @@ def sbom(args):
             digest = hashlib.sha256(file.read()).hexdigest()
         name = os.path.basename(package)
         write_text(os.path.join(args.output_dir, name + ".cdx.json"),
-                   sbom_text(sbom_of(name, digest, timestamp, components, args)))
+                   json.dumps(sbom_of(name, digest, timestamp, components, args), indent=2, ensure_ascii=False) + "\n")
 
 
 # Manifests -------------------------------------------------------------
@@ -674,26 +669,22 @@ def expand(pattern, version, file):
     return PLACEHOLDER.sub(lambda match: {"version": version, "file": file}[match.group(1)], pattern)
 
 
-def yaml_text(fields, comment):
-    """YAML of strings, lists and mappings, each string in double quotes,
-    which JSON's escapes serve: so no value is read as a number or a
-    boolean, whatever it holds."""
-    def lines(value, indent):
-        for key, item in value.items():
-            if isinstance(item, list):
-                yield f"{indent}{key}:"
-                for element in item:
-                    first = True
-                    for line in lines(element, indent + "  "):
-                        yield (f"{indent}- {line[len(indent) + 2:]}" if first else line)
-                        first = False
-            else:
-                yield f"{indent}{key}: {json.dumps(item, ensure_ascii=False)}"
-    return f"# yaml-language-server: $schema={comment}\n" + "\n".join(lines(fields, "")) + "\n"
+def yaml_text(yaml, fields, schema):
+    """The fields in their order, with the schema named as winget's own
+    manifests name it. PyYAML quotes a string that would read as another
+    type."""
+    return (f"# yaml-language-server: $schema={schema}\n"
+            + yaml.safe_dump(fields, sort_keys=False, allow_unicode=True, width=1000))
 
 
 def manifests(args):
     pattern = check_url(args.url)
+    # Asked before the build too, with no --zip.
+    try:
+        import yaml  # pylint: disable=import-outside-toplevel
+    except ImportError:
+        raise Fault(f"{sys.executable} cannot import yaml, with which the winget manifests are written: "
+                    "apt-get install python3-yaml") from None
     if not args.zip:
         return
     homepage = args.homepage or re.match(r"[^:]+://[^/]+/", pattern).group(0)
@@ -730,10 +721,10 @@ def manifests(args):
                 "ManifestType": kind, "ManifestVersion": WINGET_SCHEMA}
 
     schema = "https://aka.ms/winget-manifest.{}." + WINGET_SCHEMA + ".schema.json"
-    write_text(prefix + ".winget.yaml", yaml_text(winget("version", {
+    write_text(prefix + ".winget.yaml", yaml_text(yaml, winget("version", {
         "DefaultLocale": WINGET_LOCALE,
     }), schema.format("version")))
-    write_text(prefix + f".winget.locale.{WINGET_LOCALE}.yaml", yaml_text(winget("defaultLocale", {
+    write_text(prefix + f".winget.locale.{WINGET_LOCALE}.yaml", yaml_text(yaml, winget("defaultLocale", {
         "PackageLocale": WINGET_LOCALE,
         "Publisher": publisher,
         "PackageName": name,
@@ -741,7 +732,7 @@ def manifests(args):
         "License": licence,
         "ShortDescription": summary,
     }), schema.format("defaultLocale")))
-    write_text(prefix + ".winget.installer.yaml", yaml_text(winget("installer", {
+    write_text(prefix + ".winget.installer.yaml", yaml_text(yaml, winget("installer", {
         "InstallerType": "zip",
         "NestedInstallerType": "portable",
         "NestedInstallerFiles": [{
