@@ -757,8 +757,8 @@ class Sbom(Case):
                 {"ref": lucent, "dependsOn": []},
             ],
         })
-        # Laid out as jq lays it out, as tools/release rewrites a signed
-        # package's SBOM.
+        # Laid out as jq lays it out, one value a line, so that two SBOMs
+        # compare line by line with the tools a reader has.
         jq = shutil.which("jq")
         if jq:
             laid_out = subprocess.run([jq, "."], input=raw, capture_output=True, text=True, check=True)

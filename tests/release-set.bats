@@ -68,15 +68,16 @@ setup_file() {
 	W1_101166_SIGNING_KEY=$KEY "$RELEASE" -o "$SIGNED" --gather "$BATS_FILE_TMPDIR/signed-tree" >"$BATS_FILE_TMPDIR/signed.log" 2>&1
 }
 
-# A copy of TREE, in the folder $2, whose .rpm cpack signed with the key
-# whose fingerprint is $1, as the workflows that tools/release runs do.
+# A copy of TREE, in the folder $2, whose .rpm is signed with the key whose
+# fingerprint is $1 by the script that cpack runs to sign it, with its
+# .sha256 made again. (cpack itself would pack in the shared tree while
+# other suites do; the run from two clones checks what cpack makes.)
 signed_tree() {
 	cp -r "$TREE" "$2"
 	[[ -n $RPM ]] || return 0
-	W1_101166_SIGNING_KEY=$1 LC_ALL=C.UTF-8 "$W1_CPACK" --config "$W1_BUILD_DIR/CPackConfig.cmake" \
-		-C "$W1_CONFIG" -G RPM -B "$2/packed" >/dev/null
-	mv "$2/packed/${RPM##*/}" "$2/packed/${RPM##*/}.sha256" "$2/packed/${RPM##*/}.cdx.json" "$2/"
-	rm -r "$2/packed"
+	W1_101166_SIGNING_KEY=$1 cmake "-DCPACK_PACKAGE_FILES=$2/${RPM##*/}" \
+		-P "$W1_SOURCE_DIR/cmake/packaging/rpmsign.cmake"
+	(cd "$2" && sha256sum "${RPM##*/}" >"${RPM##*/}.sha256")
 }
 
 # The fingerprint of the secret key that $1 names.
@@ -172,13 +173,6 @@ flip() {
 	needs_rpm
 	rpmkeys --dbpath "$RPMDB" -K "$SIGNED/${RPM##*/}" | grep -q ': digests signatures OK$'
 	(cd "$SIGNED" && sha256sum --strict -c "${RPM##*/}.sha256")
-	# Its SBOM names the signed package's SHA-256, no longer the unsigned one's.
-	local unsigned signed
-	unsigned=$(cut -d ' ' -f 1 "$UNSIGNED/${RPM##*/}.sha256")
-	signed=$(cut -d ' ' -f 1 "$SIGNED/${RPM##*/}.sha256")
-	grep -q "$unsigned" "$UNSIGNED/${RPM##*/}.cdx.json"
-	grep -q "$signed" "$SIGNED/${RPM##*/}.cdx.json"
-	[[ $(cat "$SIGNED/${RPM##*/}.cdx.json") != *"$unsigned"* ]]
 }
 
 @test "a key that cannot sign, or that a name does not single out, stops the release before it gathers anything" {
@@ -287,12 +281,14 @@ rpm_signer() {
 		fi
 	done
 	cd "$BATS_TEST_TMPDIR"
-	W1_101166_SIGNING_KEY="%(touch macro-ran)" LC_ALL=C.UTF-8 run "$W1_CPACK" \
-		--config "$W1_BUILD_DIR/CPackConfig.cmake" -C "$W1_CONFIG" -G RPM -B "$packed"
+	mkdir "$packed"
+	cp "$RPM" "$packed/"
+	W1_101166_SIGNING_KEY="%(touch macro-ran)" run cmake "-DCPACK_PACKAGE_FILES=$packed/${RPM##*/}" \
+		-P "$W1_SOURCE_DIR/cmake/packaging/rpmsign.cmake"
 	[ "$status" -ne 0 ]
 	[[ $output == *" W1_101166_SIGNING_KEY is '%(touch macro-ran)', and cpack signs an .rpm only with a key named by its fingerprint"* ]]
 	[ ! -e macro-ran ]
-	[ -z "$(find "$packed" -name '*.rpm')" ]
+	[ ! -e "$packed/${RPM##*/}" ]
 }
 
 # -o FOLDER as a careless caller may name it. Each case makes, in a folder
@@ -659,6 +655,11 @@ in_mount_namespace() {
 		sha256sum --strict -c SHA256SUMS
 		if [[ -n $RPM ]]; then
 			rpmkeys --dbpath "$RPMDB" -K ./*.rpm | grep -q ': digests signatures OK$'
+			# cpack signed it before it wrote its checksum and SBOM.
+			local rpm signed
+			rpm=$(echo ./*.rpm)
+			signed=$(sha256sum <"$rpm")
+			grep -q "\"content\": \"${signed%% *}\"" "$rpm.cdx.json"
 		fi
 	)
 }
