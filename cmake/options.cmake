@@ -10,8 +10,9 @@ option(BUILD_TESTING "Register the test suites" ON)
 option(W1_101166_SANITIZE "Build with AddressSanitizer and UBSan (glibc, dynamically linked)" OFF)
 
 # What a releaser gives through the environment (tools/release --help):
-# cpack signs with the keys they name. The suites, their fixtures and
-# distcheck pack with them unset, as anyone else would.
+# cpack signs with the keys they name, and tools/release writes the
+# manifests for the addresses. The suites, their fixtures and distcheck
+# pack with them unset, as anyone else would.
 set(W1_101166_RELEASER_VARIABLES W1_101166_SIGNING_KEY W1_101166_AUTHENTICODE_CERT
     W1_101166_AUTHENTICODE_KEY W1_101166_AUTHENTICODE_TIMESTAMP W1_101166_DOWNLOAD_URL W1_101166_HOMEPAGE)
 

@@ -25,7 +25,7 @@ endif()
 # the one line.
 function(refuse why)
     file(REMOVE ${packages})
-    message(FATAL_ERROR " ${why}, so ${packages} was removed")
+    message(FATAL_ERROR " ${why}; ${packages} was removed")
 endfunction()
 
 string(REGEX REPLACE "!$" "" fingerprint "${key}")
@@ -49,9 +49,13 @@ foreach(package IN LISTS packages)
     execute_process(
         COMMAND "${RPMSIGN}" --addsign --define "_gpg_name ${fingerprint}!" --define "__gpg ${gpg}"
             --define "_gpg_path ${home}" -- "${package}"
-        OUTPUT_QUIET ERROR_QUIET
+        OUTPUT_QUIET
+        ERROR_VARIABLE error
         RESULT_VARIABLE failed)
     if(failed)
-        refuse("rpmsign could not sign ${package} with the key ${fingerprint}: try 'rpmsign --addsign --define \"_gpg_name ${fingerprint}!\" PACKAGE'")
+        # Its last line says why: gpg's, or rpmsign's own.
+        string(STRIP "${error}" error)
+        string(REGEX REPLACE ".*\n" "" error "${error}")
+        refuse("rpmsign cannot sign with the key ${fingerprint} (${error}): try 'rpmsign --addsign --define \"_gpg_name ${fingerprint}!\" PACKAGE'")
     endif()
 endforeach()
