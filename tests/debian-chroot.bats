@@ -171,3 +171,37 @@ usage="usage: tools/debian-chroot [--as root|user]... [--mirror URL] RELEASE [WO
 		1 1
 	EOF
 }
+
+@test "stopped, run-suites ends the chroot it runs beside, waits for it, and shows what it said" {
+	local tree=$BATS_TEST_TMPDIR/tree pid
+	mkdir -p "$tree/tests" "$tree/tools" "$BATS_TEST_TMPDIR/tmp"
+	cp "$BATS_TEST_DIRNAME/run-suites" "$tree/tests/"
+	cp "$BATS_TEST_DIRNAME/../tools/presets.jq" "$tree/tools/"
+	cp "$BATS_TEST_DIRNAME/../CMakeLists.txt" "$BATS_TEST_DIRNAME/../CMakePresets.json" "$tree/"
+	# Workflows that take their time, and a chroot that takes longer, and
+	# says when it is asked to stop and has cleaned up.
+	stub cmake <<-'EOF'
+		[ "$1" = --version ] && echo "cmake version 99.0.0" && exit 0
+		sleep 1
+	EOF
+	cat >"$tree/tools/debian-chroot" <<-'EOF'
+		#!/bin/sh
+		trap 'sleep 1; echo "cleaned up"; exit 143' TERM
+		echo "making the chroot"
+		sleep 300 &
+		wait
+	EOF
+	chmod +x "$tree/tools/debian-chroot"
+	TMPDIR=$BATS_TEST_TMPDIR/tmp W1_101166_DEBIAN_RELEASES=trixie "$tree/tests/run-suites" >"$BATS_TEST_TMPDIR/out" 2>&1 &
+	pid=$!
+	sleep 3
+	kill -TERM "$pid"
+	status=0
+	wait "$pid" || status=$?
+	cat "$BATS_TEST_TMPDIR/out" >&2
+	[ "$status" -eq 130 ]
+	grep -Fqx "== Debian trixie, in a chroot, stopped" "$BATS_TEST_TMPDIR/out"
+	# Shown after the chroot had cleaned up, so run-suites waited for it.
+	[ "$(tail -n 2 "$BATS_TEST_TMPDIR/out")" = "making the chroot"$'\n'"cleaned up" ]
+	[ -z "$(ls -A "$BATS_TEST_TMPDIR/tmp")" ]
+}
