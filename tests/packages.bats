@@ -241,6 +241,29 @@ man_page() {
 	same_packages "$other/pâckages" "${list[@]}"
 }
 
+# cpack finds the files it packs by a pattern made of the folder's path,
+# and would pack nothing, or another folder's files.
+@test "cpack refuses, in one line, a folder whose path it would read as a pattern, and makes no package" {
+	local name char into failed=()
+	while IFS='|' read -r name char; do
+		into="$BATS_TEST_TMPDIR/$name/packages"
+		run pack "$W1_BUILD_DIR" "$into" -G TGZ
+		if [ "$status" -eq 0 ] || [[ $output != *" cpack cannot pack in a folder whose path has '$char', which it would read as a pattern"* ]]; then
+			failed+=("$name: status $status, and not one line naming '$char': $output")
+		elif [[ -n $(find "$into" -maxdepth 1 -name '*.tar.gz' 2>/dev/null) ]]; then
+			failed+=("$name: a package was made")
+		fi
+	done <<-'EOF'
+		brackets [1]|[
+		a star *|*
+		a question mark ?|?
+	EOF
+	if ((${#failed[@]})); then
+		printf '%s\n' "${failed[@]}" >&2
+		return 1
+	fi
+}
+
 @test "packed by another user into a folder with a blank in its name, the packages are the same" {
 	needs DEB
 	# A user namespace in which this tree's files belong to another uid, as
