@@ -1,10 +1,10 @@
 # A tool this machine lacks stops configure, and its reason goes, besides
 # to the user, to one file beside the cache, W1_101166-missing-tool:
-# tools/release skips a package preset whose configure left one there, and
-# takes any other failure for a failure.
+# tools/release, which removes any such file before it configures, skips a
+# package preset whose configure left one there, and takes any other
+# failure for a failure.
 
 include_guard(GLOBAL)
-file(REMOVE "${CMAKE_BINARY_DIR}/W1_101166-missing-tool")
 
 function(w1_101166_missing_tool why)
     file(WRITE "${CMAKE_BINARY_DIR}/W1_101166-missing-tool" "${why}\n")
