@@ -244,6 +244,7 @@ man_page() {
 # cpack finds the files it packs by a pattern made of the folder's path,
 # and would pack nothing, or another folder's files.
 @test "cpack refuses, in one line, a folder whose path it would read as a pattern, and makes no package" {
+	needs TGZ
 	local name char into failed=()
 	while IFS='|' read -r name char; do
 		into="$BATS_TEST_TMPDIR/$name/packages"
