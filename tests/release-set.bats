@@ -469,14 +469,11 @@ in_mount_namespace() {
 		count=\$(( \$(cat "\$W1_COUNTER") + 1 ))
 		echo "\$count" >"\$W1_COUNTER"
 		if [[ \$count == "\$W1_AT" ]]; then
-			# The release itself: the topmost process running it.
-			pid=\$PPID release=
-			while ((pid > 1)); do
-				[[ \$(tr '\\0' ' ' </proc/\$pid/cmdline) != *tools/release* ]] || release=\$pid
-				pid=\$(cut -d ' ' -f 4 /proc/\$pid/stat)
-			done
+			# The release this case started, with setsid, leads the session:
+			# never one further up, such as a release running this suite.
+			release=\$(ps -o sid= -p \$\$ | tr -d ' ')
 			if [[ \$W1_SIGNAL == INT ]]; then
-				kill -INT -- "-\$(ps -o pgid= -p "\$release" | tr -d ' ')"
+				kill -INT -- "-\$release"
 			else
 				kill -TERM "\$release"
 			fi
