@@ -112,8 +112,10 @@ def check_names(top, presets, faults):
     if not re.search(rf"^name={re.escape(package)}$", release, re.M):
         faults.append(f"tools/release: its name= is not the package's name, {package}")
     required = presets.get("cmakeMinimumRequired", {})
-    have = ".".join(str(required.get(part, 0)) for part in ("major", "minor", "patch"))
-    if have.rstrip(".0") != minimum.rstrip(".0"):
+    have = [required.get(part, 0) for part in ("major", "minor", "patch")]
+    asked = [int(part) for part in minimum.split(".")]
+    if have != (asked + [0, 0, 0])[:3]:
+        have = ".".join(map(str, have))
         faults.append(f"CMakePresets.json: cmakeMinimumRequired is {have}, and CMakeLists.txt asks {minimum}")
     for path, words in (("README.md", f"CMake {minimum} or newer"), ("HACKING.md", f"CMake ({minimum} or newer")):
         if words not in re.sub(r"\s+", " ", read(top, path)):
