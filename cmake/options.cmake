@@ -97,9 +97,9 @@ endif()
 # configure says why (W1_101166_NO_PACKAGES_REASON). A program on glibc is
 # not packaged: glibc is LGPL, and a program linked statically with it may
 # only be passed on with glibc's source offered and a way to relink. The
-# notices of the code linked in are taken from Debian's packages, by
-# packaging.py, which W1_101166_PYTHON runs: Debian's python3 with
-# python3-debian, found by FindPython3.
+# notices of the code linked in are taken from Debian's packages, by the
+# text steps (cmake/packaging/texts), which W1_101166_PYTHON runs:
+# Debian's python3 with python3-debian, found by FindPython3.
 set(W1_101166_MAKES_PACKAGES FALSE)
 find_program(W1_101166_DPKG_QUERY dpkg-query)
 if(WIN32)

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
-"""cmake/packaging/packaging.py, run as CMake runs it, on small fixtures:
+"""cmake/packaging/texts, the text steps, run as CMake runs it, on small fixtures:
 the changelogs made from NEWS.md, the notices taken from Debian's copyright
 files after a link, and the SBOMs. Each case is a row of a table.
 
-W1_PACKAGING  the program (default: the one beside these tests)
+W1_PACKAGING  the steps' folder, run as a program (default: the one in this
+              checkout)
 """
 
 import json
@@ -16,7 +17,7 @@ import tempfile
 import unittest
 
 PACKAGING = os.environ.get("W1_PACKAGING") or str(
-    pathlib.Path(__file__).resolve().parent.parent / "cmake" / "packaging" / "packaging.py")
+    pathlib.Path(__file__).resolve().parent.parent / "cmake" / "packaging" / "texts")
 CONTACT = "W1_101166 developers <dev@w1-101166.invalid>"
 
 
@@ -378,8 +379,8 @@ LOAD linker stubs
 MINGW_MAP = """\
 Archive member included to satisfy reference by file (symbol)
 
-/fx/mingw/libmingwex.a(lib64_libmingwex_a-mingw_pformat.o)
-                              CMakeFiles/x.o (__mingw_printf)
+/fx/mingw/libmingwex.a(lib64_libmingwex_a-strnlen.o)
+                              CMakeFiles/x.o (strnlen)
 /fx/gcc/libgcc.a(_chkstk.o)   CMakeFiles/x.o (___chkstk_ms)
 
 LOAD /fx/mingw/crt2.o
@@ -611,39 +612,42 @@ License: MIT
             "Comment: mingw-w64 10.0.0-3 (Debian's package mingw-w64-x86-64-dev, all):\n",
             self.output("copyright"))
         self.assertIn("\nFiles: libgcc-libgcc-12-dev/*\n", self.output("copyright"))
-        self.assertIn(f"\nNotices:   {self.doc}/mingw-w64-x86-64-dev/copyright, in full\n{'-' * 72}\n\n"
-                      + MINGW_COPYRIGHT, self.output("THIRD-PARTY-NOTICES"))
+        self.assertIn(f"\nNotices:   {self.doc}/mingw-w64-x86-64-dev/copyright, but for the paragraphs of gdtoa, "
+                      f"which is not linked\n{'-' * 72}\n\n" + MINGW_COPYRIGHT.replace(GDTOA_PARAGRAPHS, ""),
+                      self.output("THIRD-PARTY-NOTICES"))
 
-    def test_the_terms_of_gdtoa_only_where_a_member_of_it_is_linked(self):
+    def test_the_terms_of_gdtoa_left_out_and_a_member_of_it_refused(self):
         where = f"{self.doc}/mingw-w64-x86-64-dev/copyright"
-        lucent = ("ZPL-2.1 AND LicenseRef-Lucent", "in full", MINGW_COPYRIGHT)
-        # Name, the member, and the licence, what the notices are and
-        # their text.
+        refused = f"whose terms its notices leave out: see {PACKAGING}/notices.py"
+        # Name, the member, and the fault, or none.
         cases = [
-            ("a member of gdtoa", "lib64_libmingwex_a-misc.o", *lucent),
-            ("one of the 32-bit runtime", "lib32_libmingwex_a-gdtoa.o", *lucent),
-            ("MinGW-w64's printf, under gdtoa's terms", "lib64_libmingwex_a-mingw_pformat.o", *lucent),
-            ("its wide twin", "lib64_libmingwex_a-mingw_pformatw.o", *lucent),
-            ("none of gdtoa's, but the printf that calls it", "lib64_libmingwex_a-mingw_vfprintf.o",
-             "ZPL-2.1", "but for the paragraphs of gdtoa, which is not linked",
-             MINGW_COPYRIGHT.replace(GDTOA_PARAGRAPHS, "")),
+            ("a member of gdtoa", "lib64_libmingwex_a-misc.o", refused),
+            ("one of the 32-bit runtime", "lib32_libmingwex_a-gdtoa.o", refused),
+            ("MinGW-w64's printf, under gdtoa's terms", "lib64_libmingwex_a-mingw_pformat.o", refused),
+            ("its wide twin", "lib64_libmingwex_a-mingw_pformatw.o", refused),
+            ("none of gdtoa's, but the printf that calls it", "lib64_libmingwex_a-mingw_vfprintf.o", None),
         ]
-        for name, member, licence, notices_are, notices in cases:
+        for name, member, fault in cases:
             with self.subTest(name):
                 self.map = MINGW_MEMBER_MAP.format(member=member)
+                if fault:
+                    self.assert_fault(self.notices(), f"W1_101166 links libmingwex.a({member}), of gdtoa, {fault}")
+                    continue
                 self.assert_ran(self.notices())
                 text = self.output("THIRD-PARTY-NOTICES")
-                self.assertIn(f"\nLicence:   {licence}\n", text)
-                self.assertTrue(text.endswith(f"\nNotices:   {where}, {notices_are}\n{'-' * 72}\n\n{notices}"))
-                self.assertEqual(json.loads(self.output("components.json"))[0]["license"], licence)
-                self.assertEqual("Lucent" in self.output("copyright"), "Lucent" in licence)
+                self.assertIn("\nLicence:   ZPL-2.1\n", text)
+                self.assertTrue(text.endswith(f"\nNotices:   {where}, but for the paragraphs of gdtoa, "
+                                              f"which is not linked\n{'-' * 72}\n\n"
+                                              + MINGW_COPYRIGHT.replace(GDTOA_PARAGRAPHS, "")))
+                self.assertEqual(json.loads(self.output("components.json"))[0]["license"], "ZPL-2.1")
+                self.assertNotIn("Lucent", self.output("copyright"))
 
     def test_what_stops_the_notices(self):
         doc = self.doc
         cases = [
             ("a copyright file of neither kind", {"musl-dev": GCC_COPYRIGHT}, {}, MAP,
              f"{doc}/musl-dev/copyright is not in Debian's machine-readable format, so the notices "
-             f"of musl need excerpts in {PACKAGING}"),
+             f"of musl need excerpts in {PACKAGING}/notices.py"),
             ("no paragraph for every file", {"musl-dev": MUSL_COPYRIGHT.replace("Files: *\n", "Files: src/*\n")},
              {}, MAP, f"{doc}/musl-dev/copyright has no paragraph for Files: *"),
             ("no text for the licence", {"musl-dev": MUSL_COPYRIGHT.split("\nLicense: MIT\n Perm")[0] + "\n"},
@@ -658,7 +662,7 @@ License: MIT
              "so there is no copyright file to take its notices from"),
             ("a package nothing is known of", {}, {"/fx/musl/crtn.o": "zlib1g-dev:amd64"}, MAP,
              "zlib1g-dev:amd64 supplies /fx/musl/crtn.o, which is linked into W1_101166, "
-             f"but nothing is known of its terms: describe it in {PACKAGING}"),
+             f"but nothing is known of its terms: describe it in {PACKAGING}/notices.py"),
             ("a map of another linker", {}, {}, "Memory map of something else\n",
              f"{self.dir}/W1_101166.map names no file loaded: it is not a map by GNU ld, "
              "the one linker whose map this reads"),

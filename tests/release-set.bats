@@ -702,8 +702,8 @@ releases() {
 }
 
 # Each fault of NEWS.md is a row of tests/packaging-text.py's tables; here,
-# what configure makes of one, and of a python3 that cannot run
-# packaging.py.
+# what configure makes of one, and of a python3 that cannot run the text
+# steps.
 @test "a bad NEWS.md stops the configure of a tree that makes packages, in one line, and of no other" {
 	local src=$BATS_TEST_TMPDIR/src build=$BATS_TEST_TMPDIR/build cmake_args line
 	local spy=$BATS_TEST_TMPDIR/python3-spy

@@ -11,8 +11,8 @@
 # .exe before it is packed where the releaser names a certificate;
 # rpmsign.cmake, which signs the .rpm once it is packed where the releaser
 # names a key; third-party.cmake and sbom.cmake, the notices of the code
-# linked in and the SBOMs; packaging.py, which writes those and the
-# changelogs made from NEWS.md.
+# linked in and the SBOMs; texts/, the Python steps that write those and
+# the changelogs made from NEWS.md.
 
 include(GNUInstallDirs)
 include("${CMAKE_CURRENT_LIST_DIR}/../source-date.cmake")
@@ -140,17 +140,17 @@ endif()
 # The changelogs, made from NEWS.md at configure, so that a NEWS.md they
 # cannot be made from stops it, in a tree that makes packages alone: the
 # Debian changelog of a native package, and RPM's %changelog. NEWS.md's
-# entries are described at its top, and in packaging.py.
+# entries are described at its top, and in texts/news.py.
 set(news "${PROJECT_SOURCE_DIR}/NEWS.md")
 set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-    "${news}" "${CMAKE_CURRENT_LIST_DIR}/packaging.py")
+    "${news}" ${W1_101166_TEXTS_FILES} "${W1_101166_TEXTS}/news.py")
 set(changelogs "")
 if(NOT WIN32)
     set(changelogs "--debian=${PROJECT_BINARY_DIR}/debian/changelog" "--package=${CPACK_PACKAGE_NAME}"
         "--rpm=${CPACK_RPM_CHANGELOG_FILE}" "--rpm-release=${CPACK_RPM_PACKAGE_RELEASE}")
 endif()
 execute_process(
-    COMMAND "${W1_101166_PYTHON}" "${CMAKE_CURRENT_LIST_DIR}/packaging.py" news "${news}"
+    COMMAND "${W1_101166_PYTHON}" "${W1_101166_TEXTS}" news "${news}"
         "--version=${PROJECT_VERSION}" "--contact=${CPACK_PACKAGE_CONTACT}" ${changelogs}
     RESULT_VARIABLE failed
     ERROR_VARIABLE error

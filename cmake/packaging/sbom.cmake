@@ -1,5 +1,5 @@
 # After cpack has made a package, and normalize-packages.cmake has made it
-# final: packaging.py writes a CycloneDX 1.5 SBOM beside it, P.cdx.json for
+# final: texts/sbom.py writes a CycloneDX 1.5 SBOM beside it, P.cdx.json for
 # the package P, from what the notices found of each component after the
 # link (components.json).
 
@@ -18,7 +18,7 @@ endif()
 # Dated by the build, not by the packing: the project's cpack configuration
 # sets SOURCE_DATE_EPOCH.
 execute_process(
-    COMMAND "${CPACK_W1_101166_PYTHON}" "${CPACK_W1_101166_PACKAGING}" sbom
+    COMMAND "${CPACK_W1_101166_PYTHON}" "${CPACK_W1_101166_TEXTS}" sbom
         "--components=${components_dir}/components.json" "--output-dir=${output_dir}"
         "--program=${CPACK_W1_101166_PROGRAM}" "--version=${CPACK_PACKAGE_VERSION}"
         "--description=${CPACK_PACKAGE_DESCRIPTION_SUMMARY}" "--vendor=${CPACK_PACKAGE_VENDOR}"

@@ -1,19 +1,23 @@
 # The code in the program that is not ours, and what the packages say of
 # it. The program is linked statically, so it holds parts of its C library
 # and of the compiler's runtime, whose licences ask that their notices go
-# with every copy. After each link, packaging.py reads the linker's map for
+# with every copy. After each link, texts/notices.py reads the linker's map for
 # the files linked in and takes the notices from the copyright files of the
 # Debian packages that supplied them: the .deb carries them in its
 # copyright file, the .rpm, the .tar.gz and the .zip as THIRD-PARTY-NOTICES.
-# Once cpack has made a package, sbom.cmake has packaging.py write a
+# Once cpack has made a package, sbom.cmake has texts/sbom.py write a
 # CycloneDX SBOM beside it.
 #
 # Whether this tree makes packages at all is cmake/options.cmake's
 # decision (W1_101166_MAKES_PACKAGES); W1_101166_PYTHON, found there, runs
-# packaging.py.
+# the text steps, texts/: a Python package, run by its folder.
 
 include_guard(GLOBAL)
 include(GNUInstallDirs)
+
+set(W1_101166_TEXTS "${CMAKE_CURRENT_LIST_DIR}/texts")
+# What each step run at build time is made of.
+set(W1_101166_TEXTS_FILES "${W1_101166_TEXTS}/__main__.py" "${W1_101166_TEXTS}/common.py")
 
 if(NOT W1_101166_MAKES_PACKAGES)
     return()
@@ -56,14 +60,14 @@ endif()
 add_custom_command(
     OUTPUT ${outputs}
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${third_party_dir}"
-    COMMAND "${W1_101166_PYTHON}" "${CMAKE_CURRENT_LIST_DIR}/packaging.py" notices
+    COMMAND "${W1_101166_PYTHON}" "${W1_101166_TEXTS}" notices
         "--map=${map}" "--output-dir=${third_party_dir}" "--binary-dir=${PROJECT_BINARY_DIR}"
         "--program=$<TARGET_FILE_NAME:W1_101166>" "--project=${PROJECT_NAME}"
         "--version=${PROJECT_VERSION}" "--system=${CPACK_SYSTEM_NAME}"
         "--license=${PROJECT_SOURCE_DIR}/LICENSE" "--license-id=${W1_101166_LICENSE}"
         "--copyright=${W1_101166_COPYRIGHT_YEARS} ${W1_101166_COPYRIGHT_HOLDER}"
         "--contact=${CPACK_PACKAGE_CONTACT}" "--dpkg-query=${W1_101166_DPKG_QUERY}" ${dep5}
-    DEPENDS W1_101166 "${CMAKE_CURRENT_LIST_DIR}/packaging.py"
+    DEPENDS W1_101166 ${W1_101166_TEXTS_FILES} "${W1_101166_TEXTS}/notices.py"
         "${PROJECT_SOURCE_DIR}/LICENSE" ${dpkg_status}
     COMMENT "Taking the notices of the code linked into W1_101166"
     VERBATIM)
@@ -91,5 +95,5 @@ if(CMAKE_CONFIGURATION_TYPES)
 endif()
 set(CPACK_W1_101166_PROGRAM "${PROJECT_NAME}")
 set(CPACK_W1_101166_PYTHON "${W1_101166_PYTHON}")
-set(CPACK_W1_101166_PACKAGING "${CMAKE_CURRENT_LIST_DIR}/packaging.py")
+set(CPACK_W1_101166_TEXTS "${W1_101166_TEXTS}")
 set(CPACK_W1_101166_LICENSE "${W1_101166_LICENSE}")
