@@ -77,7 +77,7 @@ endif()
 # Windows tree's own suites check the .exe. CMake matches configuration
 # names in any case, and so does this.
 set(W1_101166_HARDENED_BUILD FALSE)
-set(W1_101166_SHIPPING_CONFIG "")
+set(W1_101166_RELEASE_CONFIG "")
 if(CMAKE_CONFIGURATION_TYPES)
     set(configurations ${CMAKE_CONFIGURATION_TYPES})
 else()
@@ -86,26 +86,54 @@ endif()
 foreach(configuration IN LISTS configurations)
     string(TOLOWER "${configuration}" lower)
     if(lower STREQUAL "release")
-        set(W1_101166_SHIPPING_CONFIG "${configuration}")
+        set(W1_101166_RELEASE_CONFIG "${configuration}")
     endif()
 endforeach()
-if(NOT WIN32 AND W1_101166_SHIPPING_CONFIG AND NOT W1_101166_SANITIZE)
+if(NOT WIN32 AND W1_101166_RELEASE_CONFIG AND NOT W1_101166_SANITIZE)
     set(W1_101166_HARDENED_BUILD TRUE)
 endif()
 
-# W1_101166_MAKES_PACKAGES: the tree makes packages; where it does not,
+# w1_101166_find_texts_python(VARIABLE WHY): the python3 that runs the text
+# steps (cmake/packaging/texts) in VARIABLE, Debian's with python3-debian,
+# found by FindPython3; or, where there is none, VARIABLE false and WHY
+# saying so, with the fix.
+function(w1_101166_find_texts_python variable why)
+    # Debian's python3 before any other: a pyenv or conda python3 first on
+    # the PATH would be found first, and has no python3-debian.
+    if(NOT DEFINED Python3_ROOT_DIR AND NOT DEFINED ENV{Python3_ROOT_DIR})
+        set(Python3_ROOT_DIR /usr)
+    endif()
+    find_package(Python3 COMPONENTS Interpreter)
+    set(${why} "" PARENT_SCOPE)
+    set(${variable} "${Python3_EXECUTABLE}" PARENT_SCOPE)
+    if(NOT Python3_Interpreter_FOUND)
+        set(${variable} FALSE PARENT_SCOPE)
+        set(${why} "Python 3 was not found, which writes their changelogs, notices and SBOMs: apt-get install python3-debian" PARENT_SCOPE)
+        return()
+    endif()
+    execute_process(COMMAND "${Python3_EXECUTABLE}" -c "import debian.copyright"
+        RESULT_VARIABLE no_debian OUTPUT_QUIET ERROR_QUIET)
+    if(no_debian)
+        set(${variable} FALSE PARENT_SCOPE)
+        set(${why} "${Python3_EXECUTABLE} cannot import debian, with which their notices are read: configure with -DPython3_EXECUTABLE=/usr/bin/python3, or apt-get install python3-debian" PARENT_SCOPE)
+    endif()
+endfunction()
+
+# W1_101166_MAKES_PACKAGES: the tree makes packages, and only a hardened
+# Release tree does, whose packages the suites check; where it does not,
 # configure says why (W1_101166_NO_PACKAGES_REASON). A program on glibc is
 # not packaged: glibc is LGPL, and a program linked statically with it may
 # only be passed on with glibc's source offered and a way to relink. The
 # notices of the code linked in are taken from Debian's packages, by the
-# text steps (cmake/packaging/texts), which W1_101166_PYTHON runs:
-# Debian's python3 with python3-debian, found by FindPython3.
+# text steps, which W1_101166_PYTHON runs.
 set(W1_101166_MAKES_PACKAGES FALSE)
 find_program(W1_101166_DPKG_QUERY dpkg-query)
-if(WIN32)
-    set(W1_101166_MAKES_PACKAGES TRUE)
+if(NOT W1_101166_RELEASE_CONFIG)
+    set(why "not a Release build, the hardened one the packages carry")
 elseif(W1_101166_SANITIZE)
-    set(why "a sanitized build does not ship")
+    set(why "a sanitized build is not the program the packages carry")
+elseif(WIN32)
+    set(W1_101166_MAKES_PACKAGES TRUE)
 elseif(W1_101166_LIBC STREQUAL "glibc")
     set(why "static glibc is LGPL-2.1: its source would have to be offered with every copy of the program")
 else()
@@ -126,24 +154,10 @@ elseif(W1_101166_MAKES_PACKAGES AND W1_101166_LIBC STREQUAL "musl" AND NOT W1_10
     endif()
 endif()
 if(W1_101166_MAKES_PACKAGES)
-    # Debian's python3 before any other: a pyenv or conda python3 first on
-    # the PATH would be found first, and has no python3-debian.
-    if(NOT DEFINED Python3_ROOT_DIR AND NOT DEFINED ENV{Python3_ROOT_DIR})
-        set(Python3_ROOT_DIR /usr)
-    endif()
-    find_package(Python3 COMPONENTS Interpreter)
-    if(NOT Python3_Interpreter_FOUND)
+    w1_101166_find_texts_python(W1_101166_PYTHON why)
+    if(NOT W1_101166_PYTHON)
         set(W1_101166_MAKES_PACKAGES FALSE)
-        set(why "Python 3 was not found, which writes their changelogs, notices and SBOMs: apt-get install python3-debian")
-    else()
-        execute_process(COMMAND "${Python3_EXECUTABLE}" -c "import debian.copyright"
-            RESULT_VARIABLE no_debian OUTPUT_QUIET ERROR_QUIET)
-        if(no_debian)
-            set(W1_101166_MAKES_PACKAGES FALSE)
-            set(why "${Python3_EXECUTABLE} cannot import debian, with which their notices are read: configure with -DPython3_EXECUTABLE=/usr/bin/python3, or apt-get install python3-debian")
-        endif()
     endif()
-    set(W1_101166_PYTHON "${Python3_EXECUTABLE}")
 endif()
 if(NOT W1_101166_MAKES_PACKAGES)
     message(STATUS "Packages: none: ${why}")
