@@ -1,0 +1,176 @@
+# shellcheck shell=bash disable=SC2034,SC2154
+# (The variables these steps set and read are tools/release's, which
+# sources them, and which shellcheck reads whole.)
+# The release folder, for tools/release, which sources this: what may be
+# replaced, the folder beside it in which the new release is made, one run
+# at a time, and the swap, each step one rename, so that a run that fails,
+# is refused or is stopped at any point leaves the folder as the earlier
+# release or as the whole new one, and nothing beside it.
+
+
+# Why the folder $1 is not an earlier release, which a new one may replace;
+# nothing when it is one: SHA256SUMS, its signature, and the files it
+# lists, each matching it and each named as this script names what it
+# gathers, one of them the source archive. Anything else may be the
+# user's, and is not ours to remove.
+not_a_release() {
+	local folder=$1 line entry file sources=0
+	local -A listed=([SHA256SUMS]=1 [SHA256SUMS.asc]=1)
+	if [[ ! -f $folder/SHA256SUMS || -L $folder/SHA256SUMS ]]; then
+		echo "it has no SHA256SUMS"
+		return
+	fi
+	while IFS= read -r line || [[ -n $line ]]; do
+		if [[ ! $line =~ ^[0-9a-f]{64}\ [\ *]([^/]+)$ ]]; then
+			echo "its SHA256SUMS holds a line that is not a checksum of a file in it"
+			return
+		fi
+		file=${BASH_REMATCH[1]}
+		if [[ $file != "$name"[-_]* && $file != THIRD-PARTY-NOTICES-* ]]; then
+			echo "its SHA256SUMS lists $file, which no release holds"
+			return
+		fi
+		[[ $file != "$name"-+([0-9.]).tar.gz ]] || ((++sources))
+		listed[$file]=1
+	done <"$folder/SHA256SUMS"
+	if ((sources != 1)); then
+		echo "its SHA256SUMS lists no source archive"
+		return
+	fi
+	while IFS= read -r -d '' entry; do
+		if [[ -z ${listed[${entry##*/}]:-} ]]; then
+			echo "it holds ${entry##*/}, which its SHA256SUMS does not list"
+			return
+		elif [[ ! -f $entry || -L $entry ]]; then
+			echo "${entry##*/} in it is not a plain file"
+			return
+		fi
+	done < <(find "$folder" -mindepth 1 -maxdepth 1 -print0)
+	if ! (cd -- "$folder" && sha256sum --quiet --strict -c SHA256SUMS) >/dev/null 2>&1; then
+		echo "its files do not match its SHA256SUMS"
+	fi
+}
+
+# The release goes to a folder that is new, empty, or an earlier release.
+# Asked before the build, and again before the folder is replaced.
+check_out() {
+	local why
+	[[ -e $out || -L $out ]] || return 0
+	[[ -d $out && ! -L $out ]] || die "$out is not a folder"
+	[[ -n $(ls -A -- "$out") ]] || return 0
+	why=$(not_a_release "$out")
+	[[ -z $why ]] || die "$out is not an earlier release ($why), and only a new, an empty or an earlier release folder is replaced: name another"
+}
+
+# rename FROM TO: one rename(2), as mv does it, but its children and it
+# are never cut off halfway by a signal, and a failure is its reason
+# alone, for a line of ours.
+rename() {
+	(
+		trap '' INT TERM HUP
+		exec python3 -c 'import os, sys
+try:
+    os.rename(sys.argv[1], sys.argv[2])
+except OSError as error:
+    sys.exit(error.strerror)' "$1" "$2"
+	) 2>&1
+}
+
+# What this run made, and so takes away again however it ends: the folders
+# above the release that were missing, and beside the release a folder of
+# its own, $work, in which the new release is gathered ($work/new) and to
+# which the earlier one is moved aside ($work/old) when the new one takes
+# its place. What is where tells how far the run got, so a signal at any
+# point leaves the release folder as it was or as the whole new release.
+made=()
+work=
+signal=
+cleanup() {
+	local status=$? i pid state="$out is as it was" landed=false
+	trap '' INT TERM HUP
+	# Each child of run leads a process group of its own, or is about to;
+	# the job table knows it even before run has its number.
+	for pid in $(jobs -p); do
+		kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null || true
+	done
+	wait
+	[[ -z ${signing_folder:-} ]] || rm -rf -- "$signing_folder"
+	if [[ -n $work ]]; then
+		if [[ -e $work/new ]]; then
+			if [[ -e $work/old && ! -e $out ]] && ! rename "$work/old" "$out" >/dev/null; then
+				state="the earlier release is in $work/old"
+			fi
+		else
+			landed=true
+			state="$out holds the new release"
+		fi
+		[[ -e $work/old && ! -e $out ]] || rm -rf -- "$work"
+	fi
+	if ! $landed; then
+		for ((i = ${#made[@]} - 1; i >= 0; i--)); do
+			rmdir -- "${made[i]}" 2>/dev/null || true
+		done
+	fi
+	[[ -z $signal ]] || echo "release: stopped by SIG$signal; $state" >&2
+	exit "$status"
+}
+trap cleanup EXIT
+for signal_number in INT:2 TERM:15 HUP:1; do
+	# shellcheck disable=SC2064 # the signal's name and number, now
+	trap "signal=${signal_number%:*}; exit $((128 + ${signal_number#*:}))" "${signal_number%:*}"
+done
+
+# prepare_folder: the folder beside the release, made now, so that whether
+# the release can be written there, and whether the folder it replaces can
+# be moved aside and keep its owner and mode, is known before anything is
+# built. Sets parent and work.
+prepare_folder() {
+	local folder missing=() why
+	check_out
+	parent=${out%/*}
+	parent=${parent:-/}
+	folder=$parent
+	while [[ ! -e $folder ]]; do
+		missing=("$folder" "${missing[@]}")
+		folder=${folder%/*}
+		folder=${folder:-/}
+	done
+	for folder in "${missing[@]}"; do
+		mkdir -- "$folder" 2>/dev/null || die "cannot make the folder $folder"
+		made+=("$folder")
+	done
+	# One run at a time writes into a folder: the lock is on the folder that
+	# holds it, which is there for the whole run, and goes with this process.
+	exec {lock}<"$parent" || die "cannot read the folder $parent"
+	flock --nonblock "$lock" || die "another run of tools/release is writing a release into $parent"
+	work=$(
+		trap '' INT TERM HUP
+		mktemp -d -- "$out.part.XXXXXX" 2>/dev/null
+	) || die "cannot make a folder in $parent, beside $out"
+	mkdir -- "$work/new"
+	if [[ -e $out ]]; then
+		if why=$(rename "$out" "$work/old"); then
+			why=$(rename "$work/old" "$out") ||
+				die "$out was moved aside to try whether it can be replaced, and cannot be moved back ($why): it is $work/old"
+		else
+			die "$out cannot be replaced where it is: $why"
+		fi
+		chown --reference="$out" -- "$work/new" 2>/dev/null ||
+			die "$out is owned by $(stat -c %U:%G -- "$out"), which its replacement cannot be given here"
+		chmod --reference="$out" -- "$work/new"
+	else
+		chmod 0755 -- "$work/new"
+	fi
+}
+
+# place_release: the new release, $work/new, takes the folder's place,
+# the earlier one, if any, moved aside first; each step one rename, so
+# that what is where says how far it got.
+place_release() {
+	local why
+	check_out
+	if [[ -e $out ]]; then
+		why=$(rename "$out" "$work/old") || die "$out cannot be moved aside: $why"
+	fi
+	why=$(rename "$work/new" "$out") || die "the release cannot be put in place of $out: $why"
+}

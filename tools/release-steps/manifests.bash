@@ -1,0 +1,35 @@
+# shellcheck shell=bash disable=SC2034,SC2154
+# (The variables these steps set and read are tools/release's, which
+# sources them, and which shellcheck reads whole.)
+# The winget and Scoop manifests of the .zip, for tools/release, which
+# sources this: made by the text steps' manifests step
+# (cmake/packaging/texts/manifests.py) from the release's own facts, the
+# .zip's SBOM and its SHA-256, where W1_101166_DOWNLOAD_URL names where
+# the release's files are to be downloaded from.
+
+# check_download_url: the address, before the build. Sets download_url and
+# manifests, the command that writes them.
+check_download_url() {
+	local why
+	download_url=${W1_101166_DOWNLOAD_URL:-}
+	manifests=(python3 "$root/cmake/packaging/texts" manifests "--url=$download_url" "--homepage=${W1_101166_HOMEPAGE:-}")
+	if [[ -n $download_url ]]; then
+		why=$("${manifests[@]}" 2>&1) || die "$why"
+	fi
+}
+
+# write_manifests: beside the .zip of version $version in the release.
+# Sets manifests_line.
+write_manifests() {
+	local zips why
+	zips=("$work/new/$name-$version"-win64.zip)
+	if [[ -z $download_url ]]; then
+		manifests_line="release: no winget or Scoop manifests, since W1_101166_DOWNLOAD_URL names no download address"
+	elif ((${#zips[@]} == 0)); then
+		manifests_line="release: no winget or Scoop manifests, since the release has no .zip of the Windows program"
+	else
+		[[ -f ${zips[0]}.cdx.json ]] || die "${zips[0]##*/} has no SBOM, which the manifests are made from"
+		why=$("${manifests[@]}" "--zip=${zips[0]}" "--sbom=${zips[0]}.cdx.json" "--output-dir=$work/new" 2>&1) || die "$why"
+		manifests_line="release: winget and Scoop manifests for ${zips[0]##*/}, downloaded from $download_url"
+	fi
+}
