@@ -5,6 +5,8 @@
 # run. No case gets as far as a chroot, so none needs root or a network.
 # And what tests/run-suites makes of each status of debian-chroot's.
 
+load helpers
+
 setup() {
 	stubs=$BATS_TEST_TMPDIR/stubs
 	ran=$stubs/debootstrap-ran
@@ -24,15 +26,6 @@ setup() {
 	unset W1_101166_CHROOT_NAMESPACE
 }
 
-# stub NAME: a command NAME on the PATH that runs the shell code on stdin.
-stub() {
-	{
-		echo '#!/bin/sh'
-		cat
-	} >"$stubs/$1"
-	chmod +x "$stubs/$1"
-}
-
 # Runs debian-chroot with ARG...: its status in $status, what it wrote in
 # $out and $err.
 debian_chroot() {
@@ -43,7 +36,7 @@ debian_chroot() {
 	echo "$err" >&2
 }
 
-usage="usage: tools/debian-chroot [--as root|user]... [--mirror URL] RELEASE [WORKFLOW...]"
+usage="usage: tools/debian-chroot [--as root|user]... [--mirror URL] {RELEASE | --beside RELEASES} [WORKFLOW...]"
 
 @test "--help and -h print the usage on standard output, and succeed" {
 	local option
@@ -130,12 +123,68 @@ usage="usage: tools/debian-chroot [--as root|user]... [--mirror URL] RELEASE [WO
 	[ ! -e "$ran" ]
 }
 
-@test "run-suites takes debian-chroot's 0 and 77 as passes, and any other status as a failure" {
+# --beside, with a stand-in for setpriv, through which it starts each run:
+# the run of the release named in the file runs, beside it, says so and
+# ends with the status in that file; or, where there is none, takes its
+# time, and says when it is asked to stop and has cleaned up.
+beside_runs() {
+	stub setpriv <<-'EOF'
+		for release; do :; done
+		shift 3
+		while [ "$1" != "${1#--}" ]; do shift 2; done
+		release=$1
+		echo "$release, asked of: $*"
+		status=$(dirname "$0")/$release.status
+		[ ! -e "$status" ] || exit "$(cat "$status")"
+		trap 'sleep 1; echo "$release cleaned up"; exit 143' TERM
+		sleep 300 &
+		wait
+	EOF
+}
+
+@test "--beside runs each release beside the others, takes their 0 and 77 as passes and any other status as a failure it names, and shows what each said once all have ended" {
+	local release
+	beside_runs
+	echo 77 >"$stubs/bookworm.status"
+	echo 0 >"$stubs/trixie.status"
+	echo 1 >"$stubs/forky.status"
+	echo 2 >"$stubs/sid.status"
+	debian_chroot --mirror file:/m --beside "bookworm trixie forky sid" dev amd64
+	[ "$status" -eq 1 ]
+	[ "$err" = "debian-chroot: failed in Debian forky sid" ]
+	for release in bookworm trixie forky sid; do
+		printf '== Debian %s, in a chroot\n%s, asked of: %s dev amd64\n' "$release" "$release" "$release"
+	done | diff -u - "$BATS_TEST_TMPDIR/out"
+	# Passes alone pass; and no release, no run.
+	debian_chroot --beside "bookworm trixie" dev
+	[ "$status" -eq 0 ] && [ -z "$err" ]
+	debian_chroot --beside "" dev
+	[ "$status" -eq 0 ] && [ -z "$err" ] && [ ! -s "$BATS_TEST_TMPDIR/out" ]
+}
+
+@test "--beside, stopped, ends its runs, waits for them, and shows what they said" {
+	local pid
+	beside_runs
+	echo 0 >"$stubs/bookworm.status"
+	"$BATS_TEST_DIRNAME/../tools/debian-chroot" --beside "bookworm trixie" dev >"$BATS_TEST_TMPDIR/out" 2>&1 &
+	pid=$!
+	sleep 1
+	kill -TERM "$pid"
+	status=0
+	wait "$pid" || status=$?
+	cat "$BATS_TEST_TMPDIR/out" >&2
+	[ "$status" -eq 143 ]
+	printf '%s\n' "== Debian bookworm, in a chroot, stopped" "bookworm, asked of: bookworm dev" \
+		"== Debian trixie, in a chroot, stopped" "trixie, asked of: trixie dev" "trixie cleaned up" |
+		diff -u - "$BATS_TEST_TMPDIR/out"
+}
+
+@test "run-suites runs the native workflows in the chroots by one call of --beside, whose failure is a workflow's" {
 	local tree=$BATS_TEST_TMPDIR/tree chroot_status expected
 	# run-suites in a tree of its own, with stand-ins for every workflow's
 	# CMake and for debian-chroot, which records what it is asked.
 	mkdir -p "$tree/tests" "$tree/tools"
-	cp "$BATS_TEST_DIRNAME/run-suites" "$tree/tests/"
+	cp "$BATS_TEST_DIRNAME/run-suites" "$BATS_TEST_DIRNAME/cmake-minimum.sh" "$tree/tests/"
 	cp "$BATS_TEST_DIRNAME/../tools/presets.jq" "$tree/tools/"
 	cp "$BATS_TEST_DIRNAME/../CMakeLists.txt" "$BATS_TEST_DIRNAME/../CMakePresets.json" "$tree/"
 	stub cmake <<-'EOF'
@@ -156,26 +205,22 @@ usage="usage: tools/debian-chroot [--as root|user]... [--mirror URL] RELEASE [WO
 		W1_101166_DEBIAN_RELEASES="bookworm trixie" "$tree/tests/run-suites" >"$BATS_TEST_TMPDIR/out" 2>"$BATS_TEST_TMPDIR/err" || status=$?
 		cat "$BATS_TEST_TMPDIR/err" >&2
 		[ "$status" -eq "$expected" ]
-		# The chroots run side by side, in either order.
-		printf '%s\n' "bookworm dev amd64 clang glibc sanitize" "trixie dev amd64 clang glibc sanitize" |
-			diff -u - <(sort "$tree/tools/calls")
+		[ "$(cat "$tree/tools/calls")" = "--beside bookworm trixie dev amd64 clang glibc sanitize" ]
 		if [ "$expected" -eq 0 ]; then
 			[ ! -s "$BATS_TEST_TMPDIR/err" ]
 		else
-			[ "$(cat "$BATS_TEST_TMPDIR/err")" = "run-suites: failed: debian-bookworm debian-trixie" ]
+			[ "$(cat "$BATS_TEST_TMPDIR/err")" = "run-suites: failed: debian-chroot" ]
 		fi
 	done <<-'EOF'
 		0 0
-		77 0
-		2 1
 		1 1
 	EOF
 }
 
-@test "stopped, run-suites ends the chroot it runs beside, waits for it, and shows what it said" {
+@test "stopped, run-suites ends the chroots it runs beside, waits for them, and shows what they said" {
 	local tree=$BATS_TEST_TMPDIR/tree pid
 	mkdir -p "$tree/tests" "$tree/tools" "$BATS_TEST_TMPDIR/tmp"
-	cp "$BATS_TEST_DIRNAME/run-suites" "$tree/tests/"
+	cp "$BATS_TEST_DIRNAME/run-suites" "$BATS_TEST_DIRNAME/cmake-minimum.sh" "$tree/tests/"
 	cp "$BATS_TEST_DIRNAME/../tools/presets.jq" "$tree/tools/"
 	cp "$BATS_TEST_DIRNAME/../CMakeLists.txt" "$BATS_TEST_DIRNAME/../CMakePresets.json" "$tree/"
 	# Workflows that take their time, and a chroot that takes longer, and
@@ -200,7 +245,6 @@ usage="usage: tools/debian-chroot [--as root|user]... [--mirror URL] RELEASE [WO
 	wait "$pid" || status=$?
 	cat "$BATS_TEST_TMPDIR/out" >&2
 	[ "$status" -eq 130 ]
-	grep -Fqx "== Debian trixie, in a chroot, stopped" "$BATS_TEST_TMPDIR/out"
 	# Shown after the chroot had cleaned up, so run-suites waited for it.
 	[ "$(tail -n 2 "$BATS_TEST_TMPDIR/out")" = "making the chroot"$'\n'"cleaned up" ]
 	[ -z "$(ls -A "$BATS_TEST_TMPDIR/tmp")" ]

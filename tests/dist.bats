@@ -169,10 +169,7 @@ distcheck() {
 		TAR_OPTIONS=--exclude-vcs|TAR_OPTIONS=--exclude-vcs||
 		TAR_OPTIONS=--exclude=HACKING.md|TAR_OPTIONS=--exclude=HACKING.md||
 	EOF
-	if ((${#failed[@]})); then
-		printf '%s\n' "${failed[@]}" >&2
-		return 1
-	fi
+	report_failed
 }
 
 # A fault planted in the commit, after dist: a command that changes the
@@ -221,10 +218,7 @@ distcheck() {
 		a mode changed|chmod 0755 README.md|README.md: of mode 0755 in the archive, 0644 as committed
 		a link's target changed|ln -sfn LICENSE planted-link|planted-link: links to LICENSE in the archive, to README.md in the commit
 	EOF
-	if ((${#failed[@]})); then
-		printf '%s\n' "${failed[@]}" >&2
-		return 1
-	fi
+	report_failed
 }
 
 @test "distcheck passes" {
@@ -287,10 +281,7 @@ distcheck() {
 		the program depends on where it is built|target_link_options(W1_101166 PRIVATE "LINKER:-rpath,${PROJECT_SOURCE_DIR}")||built from the archive differs
 		a package depends on where it is built|install(FILES LICENSE DESTINATION "share/planted${PROJECT_SOURCE_DIR}")||made from the archive differs from the one made from git
 	EOF
-	if ((${#failed[@]})); then
-		printf '%s\n' "${failed[@]}" >&2
-		return 1
-	fi
+	report_failed
 }
 
 # export-ignore and export-subst as a commit's .gitattributes say: dist

@@ -22,6 +22,26 @@ pack() {
 	LC_ALL=C.UTF-8 "${W1_CPACK:?}" --config "$tree/CPackConfig.cmake" -C "$W1_CONFIG" -B "$into" "$@" >/dev/null
 }
 
+# stub NAME: a command NAME in the folder $stubs, put first on the PATH,
+# that runs the shell code on standard input.
+stub() {
+	{
+		echo '#!/bin/sh'
+		cat
+	} >"${stubs:?}/$1"
+	chmod +x "$stubs/$1"
+}
+
+# report_failed: what the cases of a table that failed, gathered in the
+# array failed, said, one a line on standard error, and status 1; status 0
+# where none did. So one run names every case of a table that fails.
+report_failed() {
+	# shellcheck disable=SC2154 # the table's own
+	((${#failed[@]})) || return 0
+	printf '%s\n' "${failed[@]}" >&2
+	return 1
+}
+
 # package_of DIR KIND: the package of one kind, by cpack's name for it, in
 # the folder DIR.
 package_of() {

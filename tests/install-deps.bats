@@ -4,6 +4,8 @@
 # asked to change. The stand-in sudo keeps no variable of the caller's, as
 # sudo does not.
 
+load helpers
+
 setup() {
 	stubs=$BATS_TEST_TMPDIR/stubs
 	calls=$stubs/calls
@@ -53,15 +55,6 @@ setup() {
 		exit 1
 	EOF
 	export PATH="$stubs:$PATH" XDG_CACHE_HOME=$BATS_TEST_TMPDIR/cache
-}
-
-# stub NAME: a command NAME on the PATH that runs the shell code on stdin.
-stub() {
-	{
-		echo '#!/bin/sh'
-		cat
-	} >"$stubs/$1"
-	chmod +x "$stubs/$1"
 }
 
 # Runs install-deps: its status in $status, what it wrote in $out and $err.

@@ -259,10 +259,7 @@ man_page() {
 		a star *|*
 		a question mark ?|?
 	EOF
-	if ((${#failed[@]})); then
-		printf '%s\n' "${failed[@]}" >&2
-		return 1
-	fi
+	report_failed
 }
 
 @test "packed by another user into a folder with a blank in its name, the packages are the same" {

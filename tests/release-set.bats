@@ -380,10 +380,7 @@ rpm_signer() {
 		a name with rpm's macros in it|o%(echo x)%{?_sysconfdir}|released|
 		a set that is not one release, into folders that are not there|new/er/out|refused|holds one source archive
 	EOF
-	if ((${#failed[@]})); then
-		printf '%s\n' "${failed[@]}" >&2
-		return 1
-	fi
+	report_failed
 }
 
 # A clone of this commit at $1 whose cmake, for a workflow, writes its
@@ -503,10 +500,7 @@ in_mount_namespace() {
 			fi
 		done
 	done
-	if ((${#failed[@]})); then
-		printf '%s\n' "${failed[@]}" >&2
-		return 1
-	fi
+	report_failed
 }
 
 @test "a second run into a folder being written is refused; stopped during the build, a run ends its children" {

@@ -204,8 +204,5 @@ unsigned_tree() {
 		an address without the file's name|||https://example.org/{version}/|{file} must be in it
 		a placeholder of no known name|||https://example.org/{name}/{file}|its placeholders are {version} and {file}
 	EOF
-	if ((${#failed[@]})); then
-		printf '%s\n' "${failed[@]}" >&2
-		return 1
-	fi
+	report_failed
 }
