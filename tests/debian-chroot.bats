@@ -231,7 +231,7 @@ beside_runs() {
 	EOF
 	cat >"$tree/tools/debian-chroot" <<-'EOF'
 		#!/bin/sh
-		trap 'sleep 1; echo "cleaned up"; exit 143' TERM
+		trap 'kill "$!"; sleep 1; echo "cleaned up"; exit 143' TERM
 		echo "making the chroot"
 		sleep 300 &
 		wait
