@@ -42,20 +42,51 @@ report_failed() {
 	return 1
 }
 
+# The kinds of package, a row each: cpack's generator, the system, the
+# file's ending, the component, the step that normalises it, and where its
+# notices are.
+KINDS=$BATS_TEST_DIRNAME/../cmake/packaging/package-kinds.txt
+
+# kind_of PACKAGE: the kind of the file PACKAGE, by cpack's generator.
+kind_of() {
+	awk -v file="$1" '/^[^#]/ && substr(file, length(file) - length($3) + 1) == $3 { print $1; found = 1; exit }
+		END { if (!found) { print "kind_of: " file " is of no kind of package" > "/dev/stderr"; exit 1 } }' "$KINDS"
+}
+
+# kind_field KIND FIELD: the field of the kind KIND (suffix, notices).
+kind_field() {
+	local column
+	case $2 in
+	suffix) column=3 ;;
+	notices) column=6 ;;
+	esac
+	awk -v kind="$1" -v column="$column" '/^[^#]/ && $1 == kind { print $column; found = 1 }
+		END { if (!found) { print "kind_field: no kind of package " kind > "/dev/stderr"; exit 1 } }' "$KINDS"
+}
+
 # package_of DIR KIND: the package of one kind, by cpack's name for it, in
 # the folder DIR.
 package_of() {
-	case $2 in
-	DEB) echo "$1"/*.deb ;;
-	RPM) echo "$1"/*.rpm ;;
-	TGZ) echo "$1"/*.tar.gz ;;
-	ZIP) echo "$1"/*.zip ;;
-	*)
-		echo "package_of: no kind of package '$2'" >&2
-		return 1
-		;;
-	esac
+	local suffix
+	suffix=$(kind_field "$2" suffix) || return
+	echo "$1"/*"$suffix"
 }
+
+# package_file PACKAGE PATH: the file at PATH in PACKAGE, as its kind's
+# tool takes it out: a function unpack_KIND for each kind.
+package_file() {
+	local kind
+	kind=$(kind_of "$1") || return
+	declare -F "unpack_$kind" >/dev/null || {
+		echo "package_file: no unpack_$kind says how to take a file out of $1" >&2
+		return 1
+	}
+	"unpack_$kind" "$1" "$2"
+}
+unpack_DEB() { dpkg-deb --fsys-tarfile "$1" | tar -xOf - "./$2"; }
+unpack_RPM() { rpm2cpio "$1" | cpio -i --quiet --to-stdout "./$2"; }
+unpack_TGZ() { tar -xzOf "$1" "$2"; }
+unpack_ZIP() { unzip -p "$1" "$2"; }
 
 # packages DIR: the packages in the folder DIR of each kind that the tree
 # makes (W1_GENERATORS, one a line), one a line.

@@ -65,8 +65,8 @@ licence_agrees() {
 # What of a component's copyright file its notices must hold, one passage
 # after another, each ended by a NUL: the whole of a file in Debian's
 # machine-readable format; of MinGW-w64's, each paragraph but gdtoa's, whose
-# terms go only with a program that links it; of GCC's free-form one, the
-# passages that give libgcc's terms.
+# terms the notices leave out, since no program of ours may link it; of
+# GCC's free-form one, the passages that give libgcc's terms.
 passages() {
 	local copyright=/usr/share/doc/$2/copyright
 	case $1 in
@@ -96,26 +96,31 @@ holds() {
 	}
 }
 
-# The notices in a package, as a user finds them.
+# notices_at PACKAGE: where the notices are in a package, as
+# package-kinds.txt says.
+notices_at() {
+	local kind where
+	kind=$(kind_of "$1") || return
+	where=$(kind_field "$kind" notices) || return
+	where=${where//PACKAGE/w1-101166}
+	echo "${where//TOP/$(basename "$1" "$(kind_field "$kind" suffix)")}"
+}
+
+# The notices in a package, as a user finds them; in an .rpm, marked as a
+# licence, as RPM-based systems keep them.
 notices_in() {
-	local package=$1 top
-	case $package in
-	*.deb) dpkg-deb --fsys-tarfile "$package" | tar -xOf - ./usr/share/doc/w1-101166/copyright ;;
-	*.rpm)
-		# Where RPM-based systems keep licences, and marked as one.
-		rpm -qp --qf '[%{FILEFLAGS:fflags} %{FILENAMES}\n]' "$package" |
-			grep -qx 'l /usr/share/licenses/w1-101166/THIRD-PARTY-NOTICES'
-		rpm2cpio "$package" | cpio -i --quiet --to-stdout ./usr/share/licenses/w1-101166/THIRD-PARTY-NOTICES
-		;;
-	*.tar.gz)
-		top=$(basename "$package" .tar.gz)
-		tar -xzOf "$package" "$top/THIRD-PARTY-NOTICES"
-		;;
-	*.zip)
-		top=$(basename "$package" .zip)
-		unzip -p "$package" "$top/THIRD-PARTY-NOTICES"
-		;;
-	esac
+	local where
+	where=$(notices_at "$1") || return
+	if [[ $(kind_of "$1") == RPM ]]; then
+		rpm -qp --qf '[%{FILEFLAGS:fflags} %{FILENAMES}\n]' "$1" | grep -qx "l /$where"
+	fi
+	package_file "$1" "$where"
+}
+
+# Whether a package's notices are a Debian copyright file (a paragraph for
+# each component) rather than THIRD-PARTY-NOTICES (a heading for each).
+in_copyright_file() {
+	[[ $(notices_at "$1") == */copyright ]]
 }
 
 @test "every package carries the notices of each component linked into its program" {
@@ -124,7 +129,7 @@ notices_in() {
 	for package in "${list[@]}"; do
 		echo "# $(basename "$package")" >&2
 		notices_in "$package" >"$notices"
-		if [[ $package == *.deb ]]; then
+		if in_copyright_file "$package"; then
 			# The copyright file: ours, then a paragraph for each component.
 			diff -u <(echo 'Files: *' && awk '{ print "Files: " $1 "/*" }' "$COMPONENTS" | sort) \
 				<(grep '^Files: ' "$notices" | sort)
@@ -133,20 +138,20 @@ notices_in() {
 				<(grep '^Component: ' "$notices" | sort)
 		fi
 		while read -r name debian arch version; do
-			if [[ $package == *.deb ]]; then
+			if in_copyright_file "$package"; then
 				grep -Fqx "Comment: $name $version (Debian's package $debian, $arch):" "$notices"
 			else
 				licence=$(grep -A1 -Fx "Component: $name $version" "$notices" | tail -1)
 				[[ $licence == "Licence:   "* ]]
 				licence_agrees "${licence#Licence:   }" "$debian"
-				# gdtoa's terms are there exactly when the licence names them.
+				# gdtoa's terms, which the notices leave out, neither there
+				# nor in the licence.
 				[[ $name != mingw-w64 ]] ||
-					[ "$([[ $licence == *LicenseRef-Lucent* ]] && echo yes)" = \
-						"$(grep -qx 'License: Lucent' "$notices" && echo yes)" ]
+					{ [[ $licence != *Lucent* ]] && ! grep -qx 'License: Lucent' "$notices"; }
 			fi
 			while IFS= read -r -d '' passage; do
 				# In the copyright file, as the lines of a field's value.
-				[[ $package != *.deb ]] || passage=$(sed -e 's/^[[:blank:]]*$/./' -e 's/^/ /' <<<"${passage%$'\n'}")
+				! in_copyright_file "$package" || passage=$(sed -e 's/^[[:blank:]]*$/./' -e 's/^/ /' <<<"${passage%$'\n'}")
 				holds "$notices" "$passage"
 			done < <(passages "$name" "$debian")
 		done <"$COMPONENTS"

@@ -11,9 +11,10 @@ if(CPACK_PACKAGE_DIRECTORY MATCHES "[][*?]")
 endif()
 
 # Each kind of package takes the program's own files (the component
-# Unspecified) and its own: packaging.cmake says which are which.
+# Unspecified) and its own, as package-kinds.txt names them.
+include("${CMAKE_CURRENT_LIST_DIR}/package-kinds.cmake")
+w1_101166_package_kind("${CPACK_GENERATOR}" component own)
 if(CPACK_GENERATOR STREQUAL "DEB")
-    set(own deb)
     # cpack reads the .deb's files back by their whole path, which it can
     # only spell in the locale's character set: in the POSIX one, a path
     # that is not ASCII fails later as "Can't lstat". The package presets
@@ -25,7 +26,6 @@ if(CPACK_GENERATOR STREQUAL "DEB")
         endif()
     endif()
 elseif(CPACK_GENERATOR STREQUAL "RPM")
-    set(own rpm)
     # Asked for by hand where configure left it out, or packed into another
     # folder (cpack -B): stopped before rpmbuild reads the folder's name.
     include("${CMAKE_CURRENT_LIST_DIR}/rpm-folder.cmake")
@@ -33,8 +33,6 @@ elseif(CPACK_GENERATOR STREQUAL "RPM")
     if(fault)
         message(FATAL_ERROR " cpack cannot make an .rpm in a folder whose path has ${fault}, which rpmbuild would read as its own or the shell's: pack it with -B into another folder (${CPACK_PACKAGE_DIRECTORY})")
     endif()
-else()
-    set(own archive)
 endif()
 set(CPACK_INSTALL_CMAKE_PROJECTS
     "${CPACK_W1_101166_BINARY_DIR};${CPACK_W1_101166_PROJECT};Unspecified;/"

@@ -1,13 +1,8 @@
 # After cpack has packed: what in the packages still depends on who packed
-# them. The .deb's ar archive takes its members' modes from the umask, and
-# cpack's .zip records the packer's uid and gid and the order the files
-# were found in: Debian's strip-nondeterminism, which debhelper runs on
-# every Debian package, normalises both (its ar normaliser is off unless
-# asked for). It cannot rewrite a .tar.gz, so that is packed again with GNU
-# tar, sorted, owned by 0/0 and unnamed. rpmbuild makes the .rpm the same
-# by itself, dated by SOURCE_DATE_EPOCH. A kind of package not named here
-# stops the packing: nothing is shipped that was not made the same. The
-# checksums are made after this.
+# them, taken away by each kind's own step, normalize_STEP below, which
+# package-kinds.txt names. A kind with no step stops the packing: nothing
+# is shipped that was not made the same. The checksums are made after
+# this.
 
 set(epoch "$ENV{SOURCE_DATE_EPOCH}")
 
@@ -25,44 +20,50 @@ function(refuse package why)
     message(FATAL_ERROR " ${package}: ${why}, so it was removed")
 endfunction()
 
+# The .deb's ar archive takes its members' modes from the umask, and
+# cpack's .zip records the packer's uid and gid and the order the files
+# were found in: Debian's strip-nondeterminism, which debhelper runs on
+# every Debian package, normalises both (its ar normaliser is off unless
+# asked for). It knows a .deb by what it is, an ar archive, not by its
+# name.
 find_program(STRIP_NONDETERMINISM strip-nondeterminism)
-foreach(package IN LISTS CPACK_PACKAGE_FILES)
-    if(package MATCHES "\\.(deb|zip)$")
-        if(NOT STRIP_NONDETERMINISM)
-            refuse("${package}" "strip-nondeterminism, which makes it the same whoever packs it, was not found (Debian's strip-nondeterminism has it)")
-        endif()
-        # It knows a .deb by what it is, an ar archive, not by its name.
-        if(package MATCHES "\\.deb$")
-            set(type ar)
-        else()
-            set(type zip)
-        endif()
-        execute_process(
-            COMMAND "${STRIP_NONDETERMINISM}" --type ${type} --normalizers=+ar --timestamp "${epoch}" "${package}"
-            COMMAND_ERROR_IS_FATAL ANY)
-        continue()
-    elseif(package MATCHES "\\.rpm$")
-        # rpmbuild drops a %changelog entry it cannot read, and every one
-        # after it, and still succeeds: the package must carry them all.
-        file(STRINGS "${CPACK_RPM_CHANGELOG_FILE}" entries REGEX "^\\* ")
-        list(LENGTH entries written)
-        execute_process(
-            COMMAND rpm -qp --qf "[%{CHANGELOGTIME}\\n]" "${package}"
-            OUTPUT_VARIABLE carried
-            COMMAND_ERROR_IS_FATAL ANY)
-        string(REGEX MATCHALL "[0-9]+" carried "${carried}")
-        list(LENGTH carried carried)
-        if(NOT carried EQUAL written)
-            refuse("${package}" "rpmbuild kept ${carried} of the ${written} entries of its changelog, ${CPACK_RPM_CHANGELOG_FILE}")
-        endif()
-        continue()
-    elseif(NOT package MATCHES "\\.tar\\.gz$")
-        refuse("${package}" "no way is known here to make this kind of package the same whoever packs it (add one to cmake/packaging/normalize-packages.cmake)")
+function(strip_nondeterminism package type)
+    if(NOT STRIP_NONDETERMINISM)
+        refuse("${package}" "strip-nondeterminism, which makes it the same whoever packs it, was not found (Debian's strip-nondeterminism has it)")
     endif()
+    execute_process(
+        COMMAND "${STRIP_NONDETERMINISM}" --type ${type} --normalizers=+ar --timestamp "${epoch}" "${package}"
+        COMMAND_ERROR_IS_FATAL ANY)
+endfunction()
+function(normalize_ar package)
+    strip_nondeterminism("${package}" ar)
+endfunction()
+function(normalize_zip package)
+    strip_nondeterminism("${package}" zip)
+endfunction()
 
-    # Unpacked, then packed again from there. The staging's modes are 0755
-    # and 0644; a folder that the unpacking makes of its own follows the
-    # umask, so those are set again.
+# rpmbuild makes the .rpm the same by itself, dated by SOURCE_DATE_EPOCH.
+# But it drops a %changelog entry it cannot read, and every one after it,
+# and still succeeds: the package must carry them all.
+function(normalize_rpm package)
+    file(STRINGS "${CPACK_RPM_CHANGELOG_FILE}" entries REGEX "^\\* ")
+    list(LENGTH entries written)
+    execute_process(
+        COMMAND rpm -qp --qf "[%{CHANGELOGTIME}\\n]" "${package}"
+        OUTPUT_VARIABLE carried
+        COMMAND_ERROR_IS_FATAL ANY)
+    string(REGEX MATCHALL "[0-9]+" carried "${carried}")
+    list(LENGTH carried carried)
+    if(NOT carried EQUAL written)
+        refuse("${package}" "rpmbuild kept ${carried} of the ${written} entries of its changelog, ${CPACK_RPM_CHANGELOG_FILE}")
+    endif()
+endfunction()
+
+# strip-nondeterminism cannot rewrite a .tar.gz, so it is unpacked and
+# packed again with GNU tar, sorted, owned by 0/0 and unnamed. The
+# staging's modes are 0755 and 0644; a folder that the unpacking makes of
+# its own follows the umask, so those are set again.
+function(normalize_tar package)
     set(unpacked "${package}.unpacked")
     file(REMOVE_RECURSE "${unpacked}")
     file(MAKE_DIRECTORY "${unpacked}")
@@ -78,4 +79,17 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
         OUTPUT_FILE "${package}"
         COMMAND_ERROR_IS_FATAL ANY)
     file(REMOVE_RECURSE "${unpacked}")
+endfunction()
+
+include("${CMAKE_CURRENT_LIST_DIR}/package-kinds.cmake")
+foreach(package IN LISTS CPACK_PACKAGE_FILES)
+    w1_101166_package_kind_of("${package}" kind)
+    set(step "")
+    if(kind)
+        w1_101166_package_kind("${kind}" normaliser step)
+    endif()
+    if(NOT COMMAND "normalize_${step}")
+        refuse("${package}" "no way is known here to make this kind of package the same whoever packs it (add a row to cmake/packaging/package-kinds.txt, and its step to cmake/packaging/normalize-packages.cmake)")
+    endif()
+    cmake_language(CALL "normalize_${step}" "${package}")
 endforeach()

@@ -5,8 +5,9 @@
 # packages say and carry beyond what a plain install gives is set here, and
 # include(CPack) comes last.
 #
-# Beside this file: CPackProjectConfig.cmake, what cpack sets for each kind
-# of package; normalize-staging.cmake and normalize-packages.cmake, which
+# Beside this file: package-kinds.txt, the kinds of package, each a row,
+# and package-kinds.cmake, which reads it; CPackProjectConfig.cmake, what
+# cpack sets for each kind of package; normalize-staging.cmake and normalize-packages.cmake, which
 # cpack runs before and after packing; authenticode.cmake, which signs the
 # .exe before it is packed where the releaser names a certificate;
 # rpmsign.cmake, which signs the .rpm once it is packed where the releaser
@@ -35,19 +36,18 @@ set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/authenticode.cmake"
 set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/normalize-packages.cmake"
     "${CMAKE_CURRENT_LIST_DIR}/rpmsign.cmake")
 
+include("${CMAKE_CURRENT_LIST_DIR}/package-kinds.cmake")
 if(WIN32)
     set(CPACK_SYSTEM_NAME win64)
-    set(CPACK_GENERATOR ZIP)
+    w1_101166_package_kinds(CPACK_GENERATOR windows)
 else()
     set(CPACK_SYSTEM_NAME "linux-${CMAKE_SYSTEM_PROCESSOR}")
-    # The .rpm last: should rpmbuild fail, the others are made all the same.
-    set(CPACK_GENERATOR DEB TGZ)
+    w1_101166_package_kinds(CPACK_GENERATOR linux)
     include("${CMAKE_CURRENT_LIST_DIR}/rpm-folder.cmake")
     w1_101166_rpm_folder_fault("${PROJECT_BINARY_DIR}" fault)
     if(fault)
         message(STATUS "Packages: no .rpm, since rpmbuild cannot work in a folder whose path has ${fault}: ${PROJECT_BINARY_DIR}")
-    else()
-        list(APPEND CPACK_GENERATOR RPM)
+        list(REMOVE_ITEM CPACK_GENERATOR RPM)
     endif()
 endif()
 set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME}")
@@ -106,7 +106,7 @@ set(CPACK_W1_101166_PROJECT "${PROJECT_NAME}")
 set(CPACK_W1_101166_SOURCE_DATE_EPOCH "${W1_101166_SOURCE_DATE_EPOCH}")
 
 # Files of the packages alone, each in a component that a plain install
-# leaves out; CPackProjectConfig.cmake gives each kind of package its own.
+# leaves out, which package-kinds.txt names for each kind.
 # The licence at the top of the .tar.gz and the .zip:
 install(FILES LICENSE DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
 if(NOT WIN32)
