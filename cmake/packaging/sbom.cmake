@@ -3,10 +3,7 @@
 # the package P, from what the notices found of each component after the
 # link (components.json).
 
-set(components_dir "${CPACK_W1_101166_THIRD_PARTY_DIR}")
-if(CPACK_W1_101166_PER_CONFIG)
-    string(APPEND components_dir "/${CPACK_BUILD_CONFIG}")
-endif()
+string(REPLACE "$<CONFIG>" "${CPACK_BUILD_CONFIG}" components_dir "${CPACK_W1_101166_THIRD_PARTY_DIR}")
 
 # The packages are still in cpack's own folder, as final as they will be;
 # cpack copies them into the output folder after this script, and the SBOM

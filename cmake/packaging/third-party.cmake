@@ -88,11 +88,9 @@ endif()
 # The SBOM, once each package is final (normalize-packages.cmake runs
 # first).
 list(APPEND CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/sbom.cmake")
-set(CPACK_W1_101166_THIRD_PARTY_DIR "${PROJECT_BINARY_DIR}/third-party")
-set(CPACK_W1_101166_PER_CONFIG OFF)
-if(CMAKE_CONFIGURATION_TYPES)
-    set(CPACK_W1_101166_PER_CONFIG ON)
-endif()
+# The notices' folder, $<CONFIG> and all, which sbom.cmake reads as the
+# configuration cpack packs.
+set(CPACK_W1_101166_THIRD_PARTY_DIR "${third_party_dir}")
 set(CPACK_W1_101166_PROGRAM "${PROJECT_NAME}")
 set(CPACK_W1_101166_PYTHON "${W1_101166_PYTHON}")
 set(CPACK_W1_101166_TEXTS "${W1_101166_TEXTS}")
