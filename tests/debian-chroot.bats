@@ -3,7 +3,8 @@
 # fetches anything: against a mirror in a folder (file:), or one that
 # refuses every connection, and a stand-in debootstrap that records being
 # run. No case gets as far as a chroot, so none needs root or a network.
-# And what tests/run-suites makes of each status of debian-chroot's.
+# And --beside, which runs several releases side by side, and what
+# tests/run-suites makes of its status.
 
 load helpers
 
