@@ -17,10 +17,16 @@ if(CMAKE_STRIP MATCHES "llvm-strip[^/]*$" AND NOT CMAKE_CROSSCOMPILING)
     endif()
 endif()
 
+# Before the files, a folder the record cannot hold is refused; after,
+# what was installed is recorded for the uninstall.
+set(record "include([==[${CMAKE_CURRENT_LIST_DIR}/install-record.cmake]==])")
+install(CODE "${record}\nw1_101166_install_check()" COMPONENT record)
 install(TARGETS W1_101166 RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 if(NOT WIN32)
     install(FILES "${W1_101166_MANUAL_PAGE}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 endif()
+install(CODE "${record}\nw1_101166_install_record([==[${PROJECT_BINARY_DIR}/install-record.txt]==])"
+    COMPONENT record)
 
 add_custom_target(uninstall
     COMMAND "${CMAKE_COMMAND}" -P "${CMAKE_CURRENT_LIST_DIR}/uninstall.cmake"

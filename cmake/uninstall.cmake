@@ -1,18 +1,30 @@
-# `cmake --build BUILD --target uninstall`: removes every file that the last
-# `cmake --install` of this tree put in place, as install_manifest.txt lists
-# them, and nothing else. Folders stay: the install may have found them
-# there.
+# `cmake --build BUILD --target uninstall`: removes each file that an
+# install of this tree put in place, where it put it (DESTDIR and all), as
+# install-record.txt lists them (install-record.cmake), and only where it
+# is still the file the install left: one changed since, or now a link or
+# a folder, is the user's, and is left, with a line naming it. Folders
+# stay: the install may have found them there.
 
-set(manifest "${CMAKE_BINARY_DIR}/install_manifest.txt")
-if(NOT EXISTS "${manifest}")
-    message(FATAL_ERROR "Nothing to uninstall: ${manifest} is missing, so this tree was not installed")
+set(record "${CMAKE_BINARY_DIR}/install-record.txt")
+if(NOT EXISTS "${record}")
+    message(FATAL_ERROR " Nothing to uninstall: ${record} is missing, so this tree was not installed")
 endif()
 # As UTF-8: file(STRINGS) would otherwise split a path at its first letter
 # beyond ASCII.
-file(STRINGS "${manifest}" installed ENCODING UTF-8)
-foreach(file IN LISTS installed)
-    if(EXISTS "${file}" OR IS_SYMLINK "${file}")
-        message(STATUS "Removing ${file}")
-        file(REMOVE "${file}")
+file(STRINGS "${record}" lines ENCODING UTF-8)
+foreach(line IN LISTS lines)
+    string(SUBSTRING "${line}" 0 64 recorded)
+    string(SUBSTRING "${line}" 66 -1 file)
+    if(IS_SYMLINK "${file}" OR IS_DIRECTORY "${file}")
+        message(NOTICE "uninstall: left ${file}, which is no longer the file the install put there")
+    elseif(EXISTS "${file}")
+        file(SHA256 "${file}" hash)
+        if(hash STREQUAL recorded)
+            message(STATUS "Removing ${file}")
+            file(REMOVE "${file}")
+        else()
+            message(NOTICE "uninstall: left ${file}, which was changed since the install")
+        endif()
     endif()
 endforeach()
+file(REMOVE "${record}")

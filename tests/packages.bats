@@ -103,6 +103,49 @@ man_page() {
 	[ -z "$left" ] || { echo "left behind: $left" >&2; return 1; }
 }
 
+# Each case installs and uninstalls as its steps (shell code, with no '|')
+# say, in a folder of its own; then holds each file named to what the
+# uninstall left there: "gone", or the text the user gave it.
+@test "the uninstall takes away only what an install put in place and is still as it left it, where it put it" {
+	local case steps expected at tree=$BATS_TEST_TMPDIR/tree failed=() file what
+	mkdir "$tree"
+	cmake -S "$W1_SOURCE_DIR" -B "$tree" -DBUILD_TESTING=OFF >/dev/null
+	cmake --build "$tree" >/dev/null
+	install_at() { DESTDIR=${2:-} cmake --install "$tree" --prefix "$1" >/dev/null; }
+	uninstall() { cmake --build "$tree" --target uninstall >/dev/null 2>"$at/uninstall.err"; }
+	while IFS='|' read -r case steps expected; do
+		at=$BATS_TEST_TMPDIR/${#failed[@]}-$RANDOM
+		mkdir "$at"
+		rm -f "$tree/install-record.txt"
+		(cd "$at" && eval "$steps") || { failed+=("$case: its steps failed"); continue; }
+		for file in $expected; do
+			what=${file#*=}
+			file=$at/${file%%=*}
+			if [[ $what == gone ]]; then
+				[[ ! -e $file ]] || failed+=("$case: ${file#"$at/"} is left")
+			elif [[ $(cat "$file" 2>/dev/null) != "$what" ]]; then
+				failed+=("$case: ${file#"$at/"} is not the user's")
+			fi
+		done
+	done <<-'EOF'
+		installed and uninstalled|install_at "$at/P" && uninstall|P/bin/W1_101166=gone P/share/man/man1/W1_101166.1.gz=gone
+		staged with DESTDIR, beside a file of the user's where it would be without|mkdir -p P/bin && echo mine >P/bin/W1_101166 && install_at "$at/P" "$at/S" && uninstall|P/bin/W1_101166=mine S$at/P/bin/W1_101166=gone S$at/P/share/man/man1/W1_101166.1.gz=gone
+		installed, then staged: both taken away|install_at "$at/P" && install_at "$at/P" "$at/S" && uninstall|P/bin/W1_101166=gone S$at/P/bin/W1_101166=gone
+		the program replaced by the user's own, the manual page edited|install_at "$at/P" && echo mine >P/bin/W1_101166 && echo edited >page && gzip -c page >P/share/man/man1/W1_101166.1.gz && uninstall && grep -c '^uninstall: left .*, which was changed since the install$' uninstall.err >left && [ "$(cat left)" = 2 ]|P/bin/W1_101166=mine
+	EOF
+	report_failed
+}
+
+@test "an install into a folder whose path has a newline or a ';' is refused in one line, and installs nothing" {
+	local prefix
+	for prefix in "$BATS_TEST_TMPDIR/c;d" "$BATS_TEST_TMPDIR/c"$'\n'"d"; do
+		run cmake --install "$W1_BUILD_DIR" --config "$W1_CONFIG" --prefix "$prefix"
+		[ "$status" -ne 0 ]
+		[ "$(grep -c "^ *cannot install into .*: a path with a newline or a ';' could not be recorded for the uninstall; nothing was installed$" <<<"$output")" -eq 1 ]
+		[ -z "$(ls -A "$BATS_TEST_TMPDIR")" ]
+	done
+}
+
 @test "the program is packaged on musl, and not on glibc, whose LGPL wants its source offered with it" {
 	if [ "$W1_LIBC" = glibc ]; then
 		[ -z "$W1_GENERATORS" ] && [ ! -e "$W1_BUILD_DIR/CPackConfig.cmake" ]

@@ -1,0 +1,42 @@
+# What an install put in place, for the uninstall to take away that alone:
+# install-rules.cmake runs these at install time (the component record,
+# which cpack's staging leaves out).
+#
+# w1_101166_install_check(): before anything is installed, a prefix or a
+# DESTDIR whose path the record could not hold, one file a line, is
+# refused.
+# w1_101166_install_record(RECORD): after, each file installed, as it was
+# written (DESTDIR and all), with its SHA-256, is added to RECORD, a line
+# each: "SHA256  PATH".
+
+function(w1_101166_install_check)
+    foreach(folder IN ITEMS "${CMAKE_INSTALL_PREFIX}" "$ENV{DESTDIR}")
+        if(folder MATCHES "[;\n]")
+            string(REPLACE "\n" "\\n" shown "${folder}")
+            message(FATAL_ERROR " cannot install into ${shown}: a path with a newline or a ';' could not be recorded for the uninstall; nothing was installed")
+        endif()
+    endforeach()
+endfunction()
+
+function(w1_101166_install_record record)
+    set(kept "")
+    set(written "")
+    foreach(file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+        set(file "$ENV{DESTDIR}${file}")
+        file(SHA256 "${file}" hash)
+        list(APPEND written "${file}")
+        string(APPEND kept "${hash}  ${file}\n")
+    endforeach()
+    # An earlier install's files stay recorded, but for those written again.
+    if(EXISTS "${record}")
+        file(STRINGS "${record}" lines ENCODING UTF-8)
+        foreach(line IN LISTS lines)
+            string(SUBSTRING "${line}" 66 -1 file)
+            list(FIND written "${file}" found)
+            if(found LESS 0)
+                string(APPEND kept "${line}\n")
+            endif()
+        endforeach()
+    endif()
+    file(WRITE "${record}" "${kept}")
+endfunction()
