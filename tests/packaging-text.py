@@ -1,10 +1,9 @@
 #!/usr/bin/python3
-"""cmake/packaging/texts, the text steps, run as CMake runs it, on small fixtures:
+"""cmake/packaging/texts/run.py, the text steps, run as CMake runs it, on small fixtures:
 the changelogs made from NEWS.md, the notices taken from Debian's copyright
 files after a link, and the SBOMs. Each case is a row of a table.
 
-W1_PACKAGING  the steps' folder, run as a program (default: the one in this
-              checkout)
+W1_PACKAGING  the steps' program (default: the one in this checkout)
 """
 
 import json
@@ -17,7 +16,9 @@ import tempfile
 import unittest
 
 PACKAGING = os.environ.get("W1_PACKAGING") or str(
-    pathlib.Path(__file__).resolve().parent.parent / "cmake" / "packaging" / "texts")
+    pathlib.Path(__file__).resolve().parent.parent / "cmake" / "packaging" / "texts" / "run.py")
+# Where each step's module is, which its faults name.
+NOTICES = os.path.join(os.path.dirname(PACKAGING), "notices.py")
 CONTACT = "W1_101166 developers <dev@w1-101166.invalid>"
 
 
@@ -618,7 +619,7 @@ License: MIT
 
     def test_the_terms_of_gdtoa_left_out_and_a_member_of_it_refused(self):
         where = f"{self.doc}/mingw-w64-x86-64-dev/copyright"
-        refused = f"whose terms its notices leave out: see {PACKAGING}/notices.py"
+        refused = f"whose terms its notices leave out: see {NOTICES}"
         # Name, the member, and the fault, or none.
         cases = [
             ("a member of gdtoa", "lib64_libmingwex_a-misc.o", refused),
@@ -647,7 +648,7 @@ License: MIT
         cases = [
             ("a copyright file of neither kind", {"musl-dev": GCC_COPYRIGHT}, {}, MAP,
              f"{doc}/musl-dev/copyright is not in Debian's machine-readable format, so the notices "
-             f"of musl need excerpts in {PACKAGING}/notices.py"),
+             f"of musl need excerpts in {NOTICES}"),
             ("no paragraph for every file", {"musl-dev": MUSL_COPYRIGHT.replace("Files: *\n", "Files: src/*\n")},
              {}, MAP, f"{doc}/musl-dev/copyright has no paragraph for Files: *"),
             ("no text for the licence", {"musl-dev": MUSL_COPYRIGHT.split("\nLicense: MIT\n Perm")[0] + "\n"},
@@ -662,7 +663,7 @@ License: MIT
              "so there is no copyright file to take its notices from"),
             ("a package nothing is known of", {}, {"/fx/musl/crtn.o": "zlib1g-dev:amd64"}, MAP,
              "zlib1g-dev:amd64 supplies /fx/musl/crtn.o, which is linked into W1_101166, "
-             f"but nothing is known of its terms: describe it in {PACKAGING}/notices.py"),
+             f"but nothing is known of its terms: describe it in {NOTICES}"),
             ("a map of another linker", {}, {}, "Memory map of something else\n",
              f"{self.dir}/W1_101166.map names no file loaded: it is not a map by GNU ld, "
              "the one linker whose map this reads"),

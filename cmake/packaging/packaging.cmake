@@ -143,7 +143,7 @@ endif()
 # entries are described at its top, and in texts/news.py.
 set(news "${PROJECT_SOURCE_DIR}/NEWS.md")
 set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-    "${news}" ${W1_101166_TEXTS_FILES} "${W1_101166_TEXTS}/news.py")
+    "${news}" ${W1_101166_TEXTS_FILES} "${CMAKE_CURRENT_LIST_DIR}/texts/news.py")
 set(changelogs "")
 if(NOT WIN32)
     set(changelogs "--debian=${PROJECT_BINARY_DIR}/debian/changelog" "--package=${CPACK_PACKAGE_NAME}"

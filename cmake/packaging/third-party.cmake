@@ -10,14 +10,15 @@
 #
 # Whether this tree makes packages at all is cmake/options.cmake's
 # decision (W1_101166_MAKES_PACKAGES); W1_101166_PYTHON, found there, runs
-# the text steps, texts/: a Python package, run by its folder.
+# the text steps, texts/run.py and a module for each step beside it.
 
 include_guard(GLOBAL)
 include(GNUInstallDirs)
 
-set(W1_101166_TEXTS "${CMAKE_CURRENT_LIST_DIR}/texts")
-# What each step run at build time is made of.
-set(W1_101166_TEXTS_FILES "${W1_101166_TEXTS}/__main__.py" "${W1_101166_TEXTS}/common.py")
+# The text steps' program, and what each step run at build time is made
+# of besides its own module.
+set(W1_101166_TEXTS "${CMAKE_CURRENT_LIST_DIR}/texts/run.py")
+set(W1_101166_TEXTS_FILES "${W1_101166_TEXTS}" "${CMAKE_CURRENT_LIST_DIR}/texts/common.py")
 
 if(NOT W1_101166_MAKES_PACKAGES)
     return()
@@ -67,7 +68,7 @@ add_custom_command(
         "--license=${PROJECT_SOURCE_DIR}/LICENSE" "--license-id=${W1_101166_LICENSE}"
         "--copyright=${W1_101166_COPYRIGHT_YEARS} ${W1_101166_COPYRIGHT_HOLDER}"
         "--contact=${CPACK_PACKAGE_CONTACT}" "--dpkg-query=${W1_101166_DPKG_QUERY}" ${dep5}
-    DEPENDS W1_101166 ${W1_101166_TEXTS_FILES} "${W1_101166_TEXTS}/notices.py"
+    DEPENDS W1_101166 ${W1_101166_TEXTS_FILES} "${CMAKE_CURRENT_LIST_DIR}/texts/notices.py"
         "${PROJECT_SOURCE_DIR}/LICENSE" ${dpkg_status}
     COMMENT "Taking the notices of the code linked into W1_101166"
     VERBATIM)

@@ -12,7 +12,7 @@
 check_download_url() {
 	local why
 	download_url=${W1_101166_DOWNLOAD_URL:-}
-	manifests=(python3 "$root/cmake/packaging/texts" manifests "--url=$download_url" "--homepage=${W1_101166_HOMEPAGE:-}")
+	manifests=(python3 "$root/cmake/packaging/texts/run.py" manifests "--url=$download_url" "--homepage=${W1_101166_HOMEPAGE:-}")
 	if [[ -n $download_url ]]; then
 		why=$("${manifests[@]}" 2>&1) || die "$why"
 	fi

@@ -7,7 +7,7 @@ project and Debian already say; one module a step:
   sbom      after cpack: a CycloneDX 1.5 SBOM beside each package
   manifests for tools/release: winget and Scoop manifests of the .zip
 
-  python3 cmake/packaging/texts STEP ...
+  python3 cmake/packaging/texts/run.py STEP ...
 
 CMake runs it (packaging.cmake, third-party.cmake, and sbom.cmake for
 cpack), only in a tree that makes packages; tools/release runs the
@@ -20,7 +20,8 @@ import os
 import sys
 
 # Its modules are read from the source tree, into which a build writes
-# nothing.
+# nothing: so no bytecode is cached beside them. (Run as a script, this
+# file is not; a folder run by its __main__.py would be.)
 sys.dont_write_bytecode = True
 
 # pylint: disable=wrong-import-position
@@ -48,4 +49,5 @@ def main(argv):
     return 0
 
 
-sys.exit(main(sys.argv[1:]))
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
