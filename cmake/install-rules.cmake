@@ -25,7 +25,10 @@ install(TARGETS W1_101166 RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 if(NOT WIN32)
     install(FILES "${W1_101166_MANUAL_PAGE}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 endif()
-install(CODE "${record}\nw1_101166_install_record([==[${PROJECT_BINARY_DIR}/install-record.txt]==])"
+# The record last of all, after every install rule of this folder, those
+# written after this file among them.
+cmake_language(DEFER CALL install
+    CODE "${record}\nw1_101166_install_record([==[${PROJECT_BINARY_DIR}/install-record.txt]==])"
     COMPONENT record)
 
 add_custom_target(uninstall
