@@ -70,13 +70,13 @@ if("${CMAKE_EXPORT_COMPILE_COMMANDS}" STREQUAL "")
     set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 endif()
 
-# W1_101166_HARDENED_BUILD: the tree builds the Linux program optimised,
-# hardened and linked as a package would carry it. Its file, its rebuild
-# and its packages are checked only here, for that configuration: the
+# W1_101166_HARDENED_LINUX_BUILD: the tree builds the Linux program
+# optimised, hardened and linked as a package would carry it. Its file, its
+# rebuild and its packages are checked only here, for that configuration: the
 # tree's one, or the Release one of a multi-configuration generator; the
 # Windows tree's own suites check the .exe. CMake matches configuration
 # names in any case, and so does this.
-set(W1_101166_HARDENED_BUILD FALSE)
+set(W1_101166_HARDENED_LINUX_BUILD FALSE)
 set(W1_101166_RELEASE_CONFIG "")
 if(CMAKE_CONFIGURATION_TYPES)
     set(configurations ${CMAKE_CONFIGURATION_TYPES})
@@ -90,7 +90,7 @@ foreach(configuration IN LISTS configurations)
     endif()
 endforeach()
 if(NOT WIN32 AND W1_101166_RELEASE_CONFIG AND NOT W1_101166_SANITIZE)
-    set(W1_101166_HARDENED_BUILD TRUE)
+    set(W1_101166_HARDENED_LINUX_BUILD TRUE)
 endif()
 
 # w1_101166_find_texts_python(VARIABLE WHY): the python3 that runs the text

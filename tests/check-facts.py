@@ -92,7 +92,7 @@ def check_architectures(top, presets, faults):
     hacking = read(top, "HACKING.md")
     have = listed(hacking, "`W1_101166_DEBIAN_ARCH` names")
     if have != names:
-        faults.append(f"HACKING.md: the architectures under Building are {have}, "
+        faults.append(f"HACKING.md: the architectures under Trees are {have}, "
                       f"and cmake/linux-architectures.txt has {names}")
 
 

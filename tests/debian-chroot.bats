@@ -218,17 +218,19 @@ beside_runs() {
 	EOF
 }
 
-@test "stopped, run-suites ends the chroots it runs beside, waits for them, and shows what they said" {
-	local tree=$BATS_TEST_TMPDIR/tree pid
+@test "stopped, run-suites ends the workflow it runs and the chroots beside it at once, waits for them, and shows what the chroots said" {
+	local tree=$BATS_TEST_TMPDIR/tree pid i
 	mkdir -p "$tree/tests" "$tree/tools" "$BATS_TEST_TMPDIR/tmp"
 	cp "$BATS_TEST_DIRNAME/run-suites" "$BATS_TEST_DIRNAME/cmake-minimum.sh" "$tree/tests/"
 	cp "$BATS_TEST_DIRNAME/../tools/presets.jq" "$tree/tools/"
 	cp "$BATS_TEST_DIRNAME/../CMakeLists.txt" "$BATS_TEST_DIRNAME/../CMakePresets.json" "$tree/"
-	# Workflows that take their time, and a chroot that takes longer, and
-	# says when it is asked to stop and has cleaned up.
+	# A workflow and a chroot that take their time, and say when they
+	# are asked to stop, and have cleaned up.
 	stub cmake <<-'EOF'
 		[ "$1" = --version ] && echo "cmake version 99.0.0" && exit 0
-		sleep 1
+		trap 'echo "workflow stopped"; exit 143' TERM
+		sleep 300 &
+		wait
 	EOF
 	cat >"$tree/tools/debian-chroot" <<-'EOF'
 		#!/bin/sh
@@ -242,10 +244,21 @@ beside_runs() {
 	pid=$!
 	sleep 3
 	kill -TERM "$pid"
+	for ((i = 0; i < 100; i++)); do
+		kill -0 "$pid" 2>/dev/null || break
+		sleep 0.1
+	done
+	if kill -0 "$pid" 2>/dev/null; then
+		echo "run-suites took more than ten seconds to stop" >&2
+		pkill -KILL -P "$pid"
+		kill -KILL "$pid"
+		return 1
+	fi
 	status=0
 	wait "$pid" || status=$?
 	cat "$BATS_TEST_TMPDIR/out" >&2
-	[ "$status" -eq 130 ]
+	[ "$status" -eq 143 ]
+	grep -qx "workflow stopped" "$BATS_TEST_TMPDIR/out"
 	# Shown after the chroot had cleaned up, so run-suites waited for it.
 	[ "$(tail -n 2 "$BATS_TEST_TMPDIR/out")" = "making the chroot"$'\n'"cleaned up" ]
 	[ -z "$(ls -A "$BATS_TEST_TMPDIR/tmp")" ]

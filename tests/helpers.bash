@@ -59,6 +59,10 @@ kind_field() {
 	case $2 in
 	suffix) column=3 ;;
 	notices) column=6 ;;
+	*)
+		echo "kind_field: a kind of package has no field $2" >&2
+		return 1
+		;;
 	esac
 	awk -v kind="$1" -v column="$column" '/^[^#]/ && $1 == kind { print $column; found = 1 }
 		END { if (!found) { print "kind_field: no kind of package " kind > "/dev/stderr"; exit 1 } }' "$KINDS"

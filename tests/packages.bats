@@ -311,10 +311,12 @@ man_page() {
 	# they do when another user packs a tree of their own.
 	unshare --map-user=4242 --map-group=4242 true 2>/dev/null ||
 		skip "this system allows no user namespace (unshare --map-user), so there is no other uid to pack as"
-	local into="$BATS_TEST_TMPDIR/with blank ü/packages"
-	# rpmbuild cannot work in a folder whose path has a blank; the .rpm has
-	# its own case above.
+	local into="$BATS_TEST_TMPDIR/with blank ü/packages" kinds list
+	# Every kind this tree makes but the .rpm: rpmbuild cannot work in a
+	# folder whose path has a blank, and the .rpm has its own case above.
+	kinds=$(grep -vx RPM <<<"$W1_GENERATORS" | paste -sd ';')
+	mapfile -t list < <(grep -vx RPM <<<"$W1_GENERATORS" | while read -r kind; do package_of "$PACKAGES" "$kind"; done)
 	elsewhere unshare --map-user=4242 --map-group=4242 \
-		"$W1_CPACK" --config "$W1_BUILD_DIR/CPackConfig.cmake" -C "$W1_CONFIG" -B "$into" -G "DEB;TGZ" >/dev/null
-	same_packages "$into" "$DEB" "$TGZ"
+		"$W1_CPACK" --config "$W1_BUILD_DIR/CPackConfig.cmake" -C "$W1_CONFIG" -B "$into" -G "$kinds" >/dev/null
+	same_packages "$into" "${list[@]}"
 }

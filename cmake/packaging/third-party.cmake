@@ -14,6 +14,7 @@
 
 include_guard(GLOBAL)
 include(GNUInstallDirs)
+include("${CMAKE_CURRENT_LIST_DIR}/package-kinds.cmake")
 
 # The text steps' program, and what each step run at build time is made
 # of besides its own module.
@@ -74,16 +75,35 @@ add_custom_command(
     VERBATIM)
 add_custom_target(third_party_notices ALL DEPENDS ${outputs})
 
-install(FILES "${third_party_dir}/THIRD-PARTY-NOTICES" DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
+# Each kind's notices where package-kinds.txt puts them, in its own
+# component: a file named copyright is the .deb's, in Debian's format, and
+# THIRD-PARTY-NOTICES the others'. The Linux packages install into /usr.
+if(WIN32)
+    w1_101166_package_kinds(kinds windows)
+else()
+    w1_101166_package_kinds(kinds linux)
+endif()
+set(components "")
+foreach(kind IN LISTS kinds)
+    w1_101166_package_kind(${kind} component component)
+    w1_101166_package_kind(${kind} notices where)
+    if(component IN_LIST components)
+        continue()
+    endif()
+    list(APPEND components ${component})
+    string(REPLACE PACKAGE "${CPACK_PACKAGE_NAME}" where "${where}")
+    string(REGEX REPLACE "^(TOP|usr)/" "" where "${where}")
+    get_filename_component(folder "${where}" DIRECTORY)
+    get_filename_component(name "${where}" NAME)
+    if(folder STREQUAL "")
+        set(folder .)
+    endif()
+    install(FILES "${third_party_dir}/${name}" DESTINATION "${folder}" COMPONENT ${component} EXCLUDE_FROM_ALL)
+endforeach()
 if(NOT WIN32)
-    install(FILES "${third_party_dir}/THIRD-PARTY-NOTICES"
-        DESTINATION "${W1_101166_RPM_LICENCE_DIR}"
-        COMPONENT rpm EXCLUDE_FROM_ALL)
+    # RPM-based systems mark a licence as one.
     list(APPEND CPACK_RPM_USER_FILELIST
         "%license /usr/${W1_101166_RPM_LICENCE_DIR}/THIRD-PARTY-NOTICES")
-    install(FILES "${third_party_dir}/copyright"
-        DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_PACKAGE_NAME}"
-        COMPONENT deb EXCLUDE_FROM_ALL)
 endif()
 
 # The SBOM, once each package is final (normalize-packages.cmake runs

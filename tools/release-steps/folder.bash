@@ -114,11 +114,17 @@ cleanup() {
 	[[ -z $signal ]] || echo "release: stopped by SIG$signal; $state" >&2
 	exit "$status"
 }
-trap cleanup EXIT
-for signal_number in INT:2 TERM:15 HUP:1; do
-	# shellcheck disable=SC2064 # the signal's name and number, now
-	trap "signal=${signal_number%:*}; exit $((128 + ${signal_number#*:}))" "${signal_number%:*}"
-done
+
+# guard_folder: from now on, however the run ends, cleanup runs, and a
+# signal is named in the last line.
+guard_folder() {
+	local signal_number
+	trap cleanup EXIT
+	for signal_number in INT:2 TERM:15 HUP:1; do
+		# shellcheck disable=SC2064 # the signal's name and number, now
+		trap "signal=${signal_number%:*}; exit $((128 + ${signal_number#*:}))" "${signal_number%:*}"
+	done
+}
 
 # prepare_folder: the folder beside the release, made now, so that whether
 # the release can be written there, and whether the folder it replaces can
@@ -143,11 +149,14 @@ prepare_folder() {
 	# holds it, which is there for the whole run, and goes with this process.
 	exec {lock}<"$parent" || die "cannot read the folder $parent"
 	flock --nonblock "$lock" || die "another run of tools/release is writing a release into $parent"
+	# $work and $work/new come together, or neither: cleanup reads a $work
+	# without new as a release in place.
 	work=$(
 		trap '' INT TERM HUP
-		mktemp -d -- "$out.part.XXXXXX" 2>/dev/null
+		folder=$(mktemp -d -- "$out.part.XXXXXX" 2>/dev/null) || exit
+		mkdir -- "$folder/new" 2>/dev/null || { rmdir -- "$folder"; exit 1; }
+		echo "$folder"
 	) || die "cannot make a folder in $parent, beside $out"
-	mkdir -- "$work/new"
 	if [[ -e $out ]]; then
 		if why=$(rename "$out" "$work/old"); then
 			why=$(rename "$work/old" "$out") ||

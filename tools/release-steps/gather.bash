@@ -41,10 +41,10 @@ gather() {
 		done
 		# Each tree's notices are of its own program's runtime, so each takes
 		# its tree's name: build/arm64/third-party/THIRD-PARTY-NOTICES is
-		# released as THIRD-PARTY-NOTICES-arm64. Only where the build writes
-		# them (a tree of several configurations, one folder deeper): anything
-		# else in the tree, an earlier release left there among it, is not of
-		# this tree's program.
+		# released as THIRD-PARTY-NOTICES-arm64. Only from where the build
+		# writes them (in third-party/, or a folder deeper in a tree of several
+		# configurations): anything else in the tree, an earlier release left
+		# there among it, is not of this tree's program.
 		for file in "$tree"/third-party/THIRD-PARTY-NOTICES "$tree"/third-party/*/THIRD-PARTY-NOTICES; do
 			[[ ! -f $file ]] || take "$file" "THIRD-PARTY-NOTICES-${tree##*/}"
 		done

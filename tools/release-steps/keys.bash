@@ -134,6 +134,10 @@ check_authenticode() {
 	for file in "W1_101166_AUTHENTICODE_CERT:$certificate" "W1_101166_AUTHENTICODE_KEY:$certificate_key"; do
 		[[ -f ${file#*:} && -r ${file#*:} ]] || die "${file%%:*} is '${file#*:}', which is not a file that can be read"
 	done
+	# By their full names: cpack signs in the build trees, not here.
+	certificate=$(realpath -- "$certificate" && echo .) && certificate=${certificate%$'\n.'}
+	certificate_key=$(realpath -- "$certificate_key" && echo .) && certificate_key=${certificate_key%$'\n.'}
+	export W1_101166_AUTHENTICODE_CERT=$certificate W1_101166_AUTHENTICODE_KEY=$certificate_key
 	leaf_hash=$(openssl x509 -in "$certificate" -outform DER 2>/dev/null | sha256sum) ||
 		die "W1_101166_AUTHENTICODE_CERT is '$certificate', which holds no certificate in PEM"
 	leaf_hash=${leaf_hash%% *}

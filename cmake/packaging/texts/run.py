@@ -11,8 +11,9 @@ project and Debian already say; one module a step:
 
 CMake runs it (packaging.cmake, third-party.cmake, and sbom.cmake for
 cpack), only in a tree that makes packages; tools/release runs the
-manifests step. The standard library and python3-debian only. A fault is
-one line on standard error, and exit status 1.
+manifests step. The standard library, python3-debian and, for the
+manifests, python3-yaml only. A fault is one line on standard error, and
+exit status 1.
 """
 
 import argparse
