@@ -50,6 +50,9 @@ endfunction()
 # the date that SOURCE_DATE_EPOCH gives would hide whether it does. The
 # packages compared are unsigned: a signature carries the time it was made.
 unset(ENV{SOURCE_DATE_EPOCH})
+# The caller's tar and gzip options would unpack a good archive as another.
+unset(ENV{TAR_OPTIONS})
+unset(ENV{GZIP})
 separate_arguments(RELEASER_VARIABLES)
 foreach(variable IN LISTS RELEASER_VARIABLES)
     unset(ENV{${variable}})
@@ -71,11 +74,18 @@ if(EXISTS "${SOURCE_DIR}/.git")
     # else, found only now, so that configuring a tree that makes none runs
     # no Python.
     if(NOT PYTHON)
+        # Given empty (-D sets the cache), it would count as found.
+        unset(PYTHON CACHE)
+        unset(PYTHON)
         find_program(PYTHON NAMES python3)
     endif()
-    if(NOT GIT_EXECUTABLE OR NOT PYTHON)
-        fail("${SOURCE_DIR} is a git checkout, and the archive is held against its commit by git and Python 3, which were not both found")
-    endif()
+    foreach(tool IN ITEMS GIT_EXECUTABLE:git PYTHON:python3)
+        string(REGEX MATCH "^[^:]*" variable "${tool}")
+        if(NOT ${variable})
+            string(REGEX MATCH "[^:]*$" name "${tool}")
+            fail("${SOURCE_DIR} is a git checkout, and the archive is held against its commit with git and Python 3, and ${name} was not found")
+        endif()
+    endforeach()
     execute_process(
         COMMAND "${PYTHON}" "${CMAKE_CURRENT_LIST_DIR}/dist-compare.py"
             "${GIT_EXECUTABLE}" "${SOURCE_DIR}" "${archive}" "${NAME}" "${top}"
@@ -136,16 +146,21 @@ execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${PROGRAM}" "${buil
 if(differ)
     fail("${program} built from the archive differs from ${PROGRAM}")
 endif()
+# A tree that makes no packages has no cpack configuration, and nor must
+# the one from the archive.
 foreach(tree IN ITEMS git dist)
     if(tree STREQUAL "git")
         set(config "${BINARY_DIR}/CPackConfig.cmake")
     else()
         set(config "${build}/CPackConfig.cmake")
     endif()
-    # In a UTF-8 locale, as the package presets pack: the folder's path
-    # may not be ASCII.
-    run("packing the ${tree} build" "${CMAKE_COMMAND}" -E env LC_ALL=C.UTF-8 "${CMAKE_CPACK_COMMAND}" --config "${config}" -C "${CONFIG}" -B "${top}/packages-${tree}")
-    file(GLOB packages_${tree} LIST_DIRECTORIES false RELATIVE "${top}/packages-${tree}" "${top}/packages-${tree}/*")
+    set(packages_${tree} "")
+    if(EXISTS "${config}")
+        # In a UTF-8 locale, as the package presets pack: the folder's path
+        # may not be ASCII.
+        run("packing the ${tree} build" "${CMAKE_COMMAND}" -E env LC_ALL=C.UTF-8 "${CMAKE_CPACK_COMMAND}" --config "${config}" -C "${CONFIG}" -B "${top}/packages-${tree}")
+        file(GLOB packages_${tree} LIST_DIRECTORIES false RELATIVE "${top}/packages-${tree}" "${top}/packages-${tree}/*")
+    endif()
 endforeach()
 if(NOT packages_git STREQUAL packages_dist)
     fail("the packages differ: from git ${packages_git}, from the archive ${packages_dist}")

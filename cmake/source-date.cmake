@@ -29,6 +29,11 @@ endfunction()
 set(W1_101166_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
 set(date_source "SOURCE_DATE_EPOCH")
 set(missing "SOURCE_DATE_EPOCH is not set")
+# Given, it is a number of seconds, or cpack would stop at it much later.
+# (The leading blank keeps CMake from wrapping the one line.)
+if(DEFINED ENV{SOURCE_DATE_EPOCH} AND NOT W1_101166_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+    message(FATAL_ERROR " SOURCE_DATE_EPOCH is '$ENV{SOURCE_DATE_EPOCH}', which is not a number of seconds since 1970-01-01: set it to one, or unset it to date the build by its commit")
+endif()
 
 if(NOT W1_101166_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
     find_package(Git QUIET)

@@ -334,3 +334,14 @@ no_rpm() {
 		[[ ! -e $pwned ]] || { echo "a macro in the folder's name ran: $name" >&2; return 1; }
 	done < <(rpm_unsafe_folders "$pwned")
 }
+
+@test "in a build folder whose path is 1,800 characters long, deeper than gzip takes a name, it builds the same program" {
+	local tree=$BATS_TEST_TMPDIR i
+	for ((i = 0; i < 8; i++)); do
+		tree+=/$(printf 'd%.0s' {1..220})
+	done
+	configure "$tree" -DCMAKE_CXX_COMPILER="$compiler" -DBUILD_TESTING=OFF
+	build "$tree"
+	cmp "$W1_PROGRAM" "$tree/W1_101166"
+	gzip -dc <"$tree/W1_101166.1.gz" | grep -q '^\.TH W1_101166 1 '
+}

@@ -225,6 +225,16 @@ distcheck() {
 	distcheck "$W1_BUILD_DIR"
 }
 
+@test "distcheck passes with the caller's tar options, and in a tree that makes no packages" {
+	local src=$BATS_TEST_TMPDIR/src build=$BATS_TEST_TMPDIR/glibc options
+	for options in --exclude=bench --exclude-vcs; do
+		TAR_OPTIONS=$options distcheck "$W1_BUILD_DIR"
+	done
+	clone_and_configure "$src" "$build" -DW1_101166_LIBC=glibc -DBUILD_TESTING=OFF
+	cmake --build "$build" >/dev/null
+	distcheck "$build"
+}
+
 @test "distcheck passes for an ordinary user with a login's environment, from a fresh clone in a folder with a blank and non-ASCII letters, and leaves nothing in TMPDIR" {
 	local home
 	if ((EUID == 0)); then

@@ -127,6 +127,24 @@ install_deps() {
 	install_deps --cross
 	[ "$status" -eq 2 ]
 	[ "$err" = "install-deps: what is '--cross'? The one option is --native" ]
+	install_deps --native --cross
+	[ "$status" -eq 2 ]
+	[ "$err" = "install-deps: what is '--cross'? The one option is --native, alone" ]
+}
+
+@test "with HOME unset, as some environments give, it puts the schemas in the home the password database names" {
+	local home=$BATS_TEST_TMPDIR/home
+	stub getent <<-EOF
+		echo "tester:x:1000:1000::$home:/bin/sh"
+	EOF
+	unset XDG_CACHE_HOME
+	status=0
+	env -u HOME "$BATS_TEST_DIRNAME/install-deps" >"$BATS_TEST_TMPDIR/out" 2>"$BATS_TEST_TMPDIR/err" || status=$?
+	cat "$BATS_TEST_TMPDIR/err" >&2
+	# As far as the schemas, which the stand-in npm cannot fetch, into
+	# that home's cache.
+	[ "$status" -eq 1 ]
+	[[ $(cat "$BATS_TEST_TMPDIR/err") == *$'\n'"install-deps: fetching "*" into $home/.cache/w1-101166/cyclonedx-schema"$'\n'* ]]
 }
 
 @test "shows why npm could not fetch the schemas, and fails" {

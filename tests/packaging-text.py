@@ -168,6 +168,9 @@ BAD_NEWS = [
      "## 1.0.0 — 2026-12-14\n\n- A change.\n\n  Not of it.\n", "1.0.0",
      "NEWS.md:9: under a release, each change is a bullet point ('- ...') continued on lines "
      "indented by two blanks, not '  Not of it.'"),
+    ("a bullet point of blanks alone",
+     "## 1.0.0 — 2026-12-14\n\n- A change.\n-   \n", "1.0.0",
+     "NEWS.md:8: a bullet point with no text, which would be an empty change in both changelogs"),
     ("a bullet point of another kind",
      "## 1.0.0 — 2026-12-14\n\n* A change.\n", "1.0.0",
      "NEWS.md:7: under a release, each change is a bullet point ('- ...') continued on lines "
@@ -200,9 +203,13 @@ BAD_NEWS = [
     ("a tab, which has no width to wrap by",
      "## 1.0.0 — 2026-12-14\n\n- A change\n  continued\tafter a tab.\n", "1.0.0",
      f"NEWS.md:8: U+0009 {CANNOT_CARRY}"),
-    ("lines ending in CR LF",
+    ("lines ending in CR LF, as a checkout with core.autocrlf writes them",
      "## 1.0.0 — 2026-12-14\r\n\r\n- A change.\r\n", "1.0.0",
-     f"NEWS.md:5: U+000D {CANNOT_CARRY}"),
+     "NEWS.md:5: the line ends in CR LF, which neither changelog can carry, as a checkout with "
+     "core.autocrlf writes it where NEWS.md is committed with LF: check it out again with "
+     "core.autocrlf=false"),
+    ("a carriage return within a line", "## 1.0.0 — 2026-12-14\n\n- A\rchange.\n", "1.0.0",
+     f"NEWS.md:7: U+000D {CANNOT_CARRY}"),
     ("a delete", "## 1.0.0 — 2026-12-14\n\n- A change.\x7f\n", "1.0.0",
      f"NEWS.md:7: U+007F {CANNOT_CARRY}"),
     ("a control character beyond ASCII", "## 1.0.0 — 2026-12-14\n\n- A\x85change.\n", "1.0.0",

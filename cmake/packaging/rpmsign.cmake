@@ -38,11 +38,18 @@ find_program(GPG gpg)
 if(NOT RPMSIGN OR NOT GPG)
     refuse("rpmsign and gpg, which sign the .rpm, were not both found (Debian's rpm and gpg have them)")
 endif()
-if(NOT "$ENV{GNUPGHOME}" STREQUAL "")
-    set(home "$ENV{GNUPGHOME}")
-else()
-    set(home "$ENV{HOME}/.gnupg")
+# GnuPG's home as gpg finds it: GNUPGHOME, or the user's own home's
+# .gnupg, from the password database where HOME is not set. gpgconf
+# escapes a per cent sign and a colon in what it prints.
+get_filename_component(gpg_folder "${GPG}" DIRECTORY)
+find_program(GPGCONF gpgconf HINTS "${gpg_folder}")
+execute_process(COMMAND "${GPGCONF}" --list-dirs homedir
+    OUTPUT_VARIABLE home OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
+if(failed OR NOT GPGCONF OR home STREQUAL "")
+    refuse("gpgconf, which says where GnuPG's home is, was not found or did not say (Debian's gpgconf has it)")
 endif()
+string(REPLACE "%3a" ":" home "${home}")
+string(REPLACE "%25" "%" home "${home}")
 string(REPLACE "%" "%%" home "${home}")
 string(REPLACE "%" "%%" gpg "${GPG}")
 foreach(package IN LISTS packages)

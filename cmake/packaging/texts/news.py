@@ -100,6 +100,10 @@ def read_news(path, version):
     for number, line in enumerate(lines, 1):
         where = f"{name}:{number}"
         if entries or line.startswith("## "):
+            if line.endswith("\r"):
+                raise Fault(f"{where}: the line ends in CR LF, which neither changelog can carry, as a "
+                            f"checkout with core.autocrlf writes it where {name} is committed with LF: "
+                            "check it out again with core.autocrlf=false")
             carriable(line, where)
         if line.startswith("## "):
             heading = HEADING.fullmatch(line)
@@ -128,6 +132,8 @@ def read_news(path, version):
         elif not entries:
             continue
         elif item := ITEM.fullmatch(line):
+            if not item.group(1).strip(" "):
+                raise Fault(f"{where}: a bullet point with no text, which would be an empty change in both changelogs")
             entries[-1].items.append(item.group(1))
             in_item = True
         elif in_item and (more := GOES_ON.fullmatch(line)):
