@@ -144,7 +144,7 @@ install_deps() {
 	# As far as the schemas, which the stand-in npm cannot fetch, into
 	# that home's cache.
 	[ "$status" -eq 1 ]
-	[[ $(cat "$BATS_TEST_TMPDIR/err") == *$'\n'"install-deps: fetching "*" into $home/.cache/w1-101166/cyclonedx-schema"$'\n'* ]]
+	grep -q "^install-deps: fetching .* into $home/.cache/w1-101166/cyclonedx-schema\$" "$BATS_TEST_TMPDIR/err"
 }
 
 @test "shows why npm could not fetch the schemas, and fails" {
