@@ -229,7 +229,7 @@ rpm_signer() {
 	signed_tree "$subkey" "$BATS_TEST_TMPDIR/tree"
 	W1_101166_SIGNING_KEY="$subkey!" run "$RELEASE" -o "$out" --gather "$BATS_TEST_TMPDIR/tree"
 	[ "$status" -eq 0 ]
-	[ "${lines[0]}" = "release: signed with $subkey" ]
+	grep -Fqx "release: signed with $subkey" <<<"$output"
 	for signature in "$out/SHA256SUMS.asc:$out/SHA256SUMS" "$out/$NAME.tar.gz.asc:$out/$NAME.tar.gz"; do
 		signer=$(gpg --batch --status-fd 1 --verify "${signature%%:*}" "${signature#*:}" 2>/dev/null | awk '$2 == "VALIDSIG" { print $3 }')
 		[ "$signer" = "$subkey" ] || { echo "${signature%%:*} is signed by '$signer', not $subkey" >&2; false; }

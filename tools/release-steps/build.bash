@@ -3,17 +3,91 @@
 # sources them, and which shellcheck reads whole.)
 # The build of a release, for tools/release, which sources this: the whole
 # workflow (configure, build, test, package) of every workflow preset that
-# makes packages, each in its preset's binaryDir, and distcheck on the
-# source archive.
+# makes packages, and distcheck on the source archive, all in a clone of
+# the commit of the release's own, so that the work tree, which may change
+# meanwhile, and the trees an earlier build left in it, have no part in it.
 
 # run COMMAND...: runs it in a process group of its own, which a signal to
-# tools/release ends with it (cleanup), rather than leave it running on
-# its own.
+# tools/release ends with it (cleanup), and which the kernel ends should
+# tools/release be killed; without the lock, which it must not outlive.
 run() {
-	setsid "$@" &
+	setsid setpriv --pdeathsig TERM "$@" {lock}<&- &
 	local status=0
 	wait "$!" || status=$?
 	return "$status"
+}
+
+# check_commit: before anything is built, what is asked is a commit, which
+# anyone can build again: nothing changed that is not committed, nothing
+# hidden from git (assume-unchanged, skip-worktree), no submodule, which
+# the source archive would not hold; and no SOURCE_DATE_EPOCH, since a
+# release is dated by its commit. Sets presets, the workflows that make
+# packages, and steps, how many steps the run has.
+check_commit() {
+	local changes hidden
+	cd "$root" || exit
+	command -v jq >/dev/null || die "jq, which reads CMakePresets.json, was not found (tests/install-deps installs it)"
+	[[ ! -v SOURCE_DATE_EPOCH ]] ||
+		die "SOURCE_DATE_EPOCH is set ('$SOURCE_DATE_EPOCH'), and a release is dated by its commit: unset it"
+	if [[ -e .git ]]; then
+		changes=$(git status --porcelain --untracked-files=normal)
+		[[ -z $changes ]] || die "this tree has changes that are not committed, and a release is made from a commit:"$'\n'"$changes"
+		hidden=$(git ls-files -v | sed -n 's/^[a-zS] //p')
+		[[ -z $hidden ]] || die "git is told to overlook changes to $(head -n 1 <<<"$hidden") (assume-unchanged or skip-worktree), and a release is made from a commit: git update-index --no-assume-unchanged --no-skip-worktree -- FILE"
+		hidden=$(git ls-files --stage | awk '$1 == "160000" { print $4; exit }')
+		[[ -z $hidden ]] || die "$hidden is a submodule, which the source archive cannot hold"
+	fi
+	mapfile -t presets < <(jq -r '.workflowPresets[] | select(any(.steps[]; .type == "package")) | .name' CMakePresets.json)
+	((${#presets[@]})) || die "CMakePresets.json has no workflow that makes packages"
+	# Each workflow, distcheck, the gathering, the signatures and the swap.
+	steps=$((${#presets[@]} + 4))
+}
+
+# check_out_of_trees: the release is not written into a build tree of this
+# checkout, which a workflow would make again: a workflow's binaryDir, or
+# build/ itself.
+check_out_of_trees() {
+	local preset tree
+	[[ $out != "$root/build" ]] || die "$out holds the build trees: name another folder"
+	for preset in "${presets[@]}"; do
+		tree=$(binary_dir "$root" "$preset")
+		[[ $out != "$tree" && $out != "$tree"/* ]] ||
+			die "$out is in the $preset workflow's build tree, $tree: name another folder"
+	done
+}
+
+# binary_dir SOURCE WORKFLOW: the folder the workflow builds in, its
+# configure preset's binaryDir, for the source tree SOURCE.
+binary_dir() {
+	local tree
+	tree=$(jq -r -L "$root/tools" --arg workflow "$2" 'include "presets"; binary_dir(.; $workflow)' "$1/CMakePresets.json")
+	tree=${tree//\$\{sourceDir\}/$1}
+	[[ $tree == /* && $tree != *"\${"* ]] || die "the $2 workflow's binaryDir is '$tree', of which only \${sourceDir} and \${presetName} are understood here"
+	echo "$tree"
+}
+
+# make_source: the clone the release is built in, of the commit checked
+# out, in a folder whose path rpmbuild can be given, with no conversion of
+# the caller's git settings; where there is no git, the tree as it is.
+# Sets built_from, and source_folder, which cleanup removes.
+make_source() {
+	local commit folder=${TMPDIR:-/tmp}
+	built_from=$root
+	[[ -e $root/.git ]] || return 0
+	commit=$(git -C "$root" rev-parse HEAD)
+	[[ $folder =~ ^/[A-Za-z0-9/._-]*$ ]] || folder=/tmp
+	source_folder=$(
+		trap '' INT TERM HUP
+		mktemp -d -- "$folder/w1-101166-release.XXXXXX"
+	) || die "cannot make a folder for the release's clone in $folder"
+	built_from=$source_folder/W1_101166
+	{
+		git clone -q --no-checkout -- "$root" "$built_from" &&
+			git -C "$built_from" config core.autocrlf false &&
+			git -C "$built_from" config core.eol lf &&
+			git -C "$built_from" config core.attributesFile /dev/null &&
+			git -C "$built_from" -c advice.detachedHead=false checkout -q --detach "$commit"
+	} >/dev/null 2>&1 || die "cannot clone the commit $commit into $built_from"
 }
 
 # build: each workflow that makes packages, from a fresh tree. One whose
@@ -22,24 +96,12 @@ run() {
 # cmake/missing-tool.cmake) is skipped and named; any other failure fails
 # the release. Adds each tree built to trees, and each skipped to skipped.
 build() {
-	local changes presets preset tree
-	cd "$root" || exit
-	command -v jq >/dev/null || die "jq, which reads CMakePresets.json, was not found (tests/install-deps installs it)"
-	# What is released is a commit, which anyone can build again.
-	if [[ -e .git ]]; then
-		changes=$(git status --porcelain --untracked-files=normal)
-		[[ -z $changes ]] || die "this tree has changes that are not committed, and a release is made from a commit:"$'\n'"$changes"
-	fi
-
-	# The workflows that make packages, each with the folder it builds in:
-	# its configure preset's binaryDir.
-	mapfile -t presets < <(jq -r '.workflowPresets[] | select(any(.steps[]; .type == "package")) | .name' CMakePresets.json)
-	((${#presets[@]})) || die "CMakePresets.json has no workflow that makes packages"
+	local preset tree
+	make_source
+	cd "$built_from" || exit
 	for preset in "${presets[@]}"; do
-		echo "release: == $preset"
-		tree=$(jq -r -L tools --arg workflow "$preset" 'include "presets"; binary_dir(.; $workflow)' CMakePresets.json)
-		tree=${tree//\$\{sourceDir\}/$root}
-		[[ $tree == /* && $tree != *"\${"* ]] || die "the $preset workflow's binaryDir is '$tree', of which only \${sourceDir} and \${presetName} are understood here"
+		step "$preset"
+		tree=$(binary_dir "$built_from" "$preset")
 		rm -f -- "$tree/W1_101166-missing-tool"
 		if run cmake --workflow --preset "$preset" --fresh; then
 			trees+=("$tree")
@@ -55,5 +117,6 @@ build() {
 	# The source archive, made again from the commit and checked against
 	# it, and by building and packing a tree from it: only an archive that
 	# passed is released.
+	step distcheck
 	run cmake --build "${trees[0]}" --target distcheck || die "distcheck of the source archive failed"
 }

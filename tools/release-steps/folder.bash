@@ -67,7 +67,7 @@ check_out() {
 # alone, for a line of ours.
 rename() {
 	(
-		trap '' INT TERM HUP
+		trap '' INT TERM HUP USR1 USR2 ALRM
 		exec python3 -c 'import os, sys
 try:
     os.rename(sys.argv[1], sys.argv[2])
@@ -85,9 +85,10 @@ except OSError as error:
 made=()
 work=
 signal=
+said_why=false
 cleanup() {
-	local status=$? i pid state="$out is as it was" landed=false
-	trap '' INT TERM HUP
+	local status=$? i pid state="$out is as it was" landed=false time
+	trap '' INT TERM HUP USR1 USR2 ALRM
 	# Each child of run leads a process group of its own, or is about to;
 	# the job table knows it even before run has its number.
 	for pid in $(jobs -p); do
@@ -95,6 +96,7 @@ cleanup() {
 	done
 	wait
 	[[ -z ${signing_folder:-} ]] || rm -rf -- "$signing_folder"
+	[[ -z ${source_folder:-} ]] || rm -rf -- "$source_folder"
 	if [[ -n $work ]]; then
 		if [[ -e $work/new ]]; then
 			if [[ -e $work/old && ! -e $out ]] && ! rename "$work/old" "$out" >/dev/null; then
@@ -111,7 +113,22 @@ cleanup() {
 			rmdir -- "${made[i]}" 2>/dev/null || true
 		done
 	fi
-	[[ -z $signal ]] || echo "release: stopped by SIG$signal; $state" >&2
+	# The last line, on standard error, which is there when standard
+	# output is not: how the run ended, and in which state it left the
+	# folder.
+	time=$((SECONDS - started))
+	if ((time >= 60)); then
+		time="$((time / 60)) min $((time % 60)) s"
+	else
+		time="$time s"
+	fi
+	if [[ -n $signal ]]; then
+		echo "release: stopped by SIG$signal; $state" >&2
+	elif ((status == 0)); then
+		echo "release: $state, made in $time" >&2
+	elif ! $said_why; then
+		echo "release: failed, status $status; $state" >&2
+	fi
 	exit "$status"
 }
 
@@ -120,7 +137,7 @@ cleanup() {
 guard_folder() {
 	local signal_number
 	trap cleanup EXIT
-	for signal_number in INT:2 TERM:15 HUP:1; do
+	for signal_number in INT:2 TERM:15 HUP:1 USR1:10 USR2:12 ALRM:14; do
 		# shellcheck disable=SC2064 # the signal's name and number, now
 		trap "signal=${signal_number%:*}; exit $((128 + ${signal_number#*:}))" "${signal_number%:*}"
 	done
@@ -149,6 +166,7 @@ prepare_folder() {
 	# holds it, which is there for the whole run, and goes with this process.
 	exec {lock}<"$parent" || die "cannot read the folder $parent"
 	flock --nonblock "$lock" || die "another run of tools/release is writing a release into $parent"
+	clear_stale
 	# $work and $work/new come together, or neither: cleanup reads a $work
 	# without new as a release in place.
 	work=$(
@@ -170,6 +188,26 @@ prepare_folder() {
 	else
 		chmod 0755 -- "$work/new"
 	fi
+}
+
+# clear_stale: the folders beside the release that a run killed outright
+# (SIGKILL) left, which the lock says has ended: its half-made release is
+# removed, and an earlier release it had moved aside goes back in its
+# place where that is empty, or is named.
+clear_stale() {
+	local stale why
+	for stale in "$out".part.??????; do
+		[[ -d $stale && ! -L $stale ]] || continue
+		if [[ -e $stale/old && ! -e $out ]]; then
+			why=$(rename "$stale/old" "$out") || die "$stale/old, a release that a run which was killed had moved aside, cannot be put back in place of $out: $why"
+			say "release: $out, which a run that was killed had moved aside, is back in its place"
+		fi
+		if [[ -e $stale/old ]]; then
+			say "release: $stale holds a release that a run which was killed moved aside; it is left as it is"
+			continue
+		fi
+		rm -rf -- "$stale"
+	done
 }
 
 # place_release: the new release, $work/new, takes the folder's place,

@@ -15,7 +15,7 @@ take() {
 		cmp -s -- "$file" "$work/new/$as" || die "$file and ${taken[$as]} are both named $as, and they differ"
 		return
 	fi
-	cp -- "$file" "$work/new/$as"
+	cp -- "$file" "$work/new/$as" || die "cannot copy $file into $work/new"
 	chmod 0644 -- "$work/new/$as"
 	taken[$as]=$file
 }
@@ -66,7 +66,8 @@ gather() {
 # sign_source: the source archive gets a detached OpenPGP signature, where
 # a key is named.
 sign_source() {
-	[[ -z $key ]] || gpg --batch --yes --local-user "$fingerprint!" --armor --detach-sign --output "$source.asc" -- "$source"
+	[[ -z $key ]] || gpg --batch --yes --local-user "$fingerprint!" --armor --detach-sign --output "$source.asc" -- "$source" ||
+		die "the key $fingerprint did not sign the source archive (gpg's reason above)"
 }
 
 # write_sums: SHA256SUMS over every other file of the release, which must
@@ -75,9 +76,8 @@ write_sums() {
 	(
 		cd "$work/new" || exit
 		mapfile -d '' files < <(find . -maxdepth 1 -type f -printf '%P\0' | LC_ALL=C sort -z)
-		sha256sum -- "${files[@]}" >SHA256SUMS
-		sha256sum --quiet --strict -c SHA256SUMS
-	)
+		sha256sum -- "${files[@]}" >SHA256SUMS && sha256sum --quiet --strict -c SHA256SUMS
+	) || die "cannot write SHA256SUMS in $work/new"
 }
 
 # sign_sums: SHA256SUMS gets a detached OpenPGP signature, where a key is
@@ -85,7 +85,8 @@ write_sums() {
 # umask. Sets signed_line.
 sign_sums() {
 	if [[ -n $key ]]; then
-		gpg --batch --yes --local-user "$fingerprint!" --armor --detach-sign --output "$work/new/SHA256SUMS.asc" -- "$work/new/SHA256SUMS"
+		gpg --batch --yes --local-user "$fingerprint!" --armor --detach-sign --output "$work/new/SHA256SUMS.asc" -- "$work/new/SHA256SUMS" ||
+			die "the key $fingerprint did not sign SHA256SUMS (gpg's reason above)"
 		signed_line="release: signed with $fingerprint"
 	else
 		signed_line="release: unsigned, since W1_101166_SIGNING_KEY names no key"
