@@ -574,14 +574,38 @@ in_mount_namespace() {
 	EOF
 }
 
-@test "refuses a tree with changes that are not committed, before it builds anything" {
-	local src=$BATS_TEST_TMPDIR/src
-	clone "$src"
-	echo changed >>"$src/README.md"
-	run "$src/tools/release"
-	[ "$status" -ne 0 ]
-	[[ $output == *"changes that are not committed"*"README.md"* ]]
-	[ ! -e "$src/build" ]
+# Each case sets up a fresh clone as its shell code says, in it (with $src,
+# and extra_env and extra_args for the run), and the release must be refused
+# in one line that holds the text given, before anything is built: no
+# build tree, in the clone or in TMPDIR.
+@test "refuses, before it builds anything, what is not a commit or would be dated or written elsewhere than the commit says" {
+	local case setup expected src at failed=() extra_env=() extra_args=()
+	while IFS='|' read -r case setup expected; do
+		at=$BATS_TEST_TMPDIR/${#failed[@]}-$RANDOM
+		src=$at/src
+		mkdir -p "$at/tmp"
+		clone "$src"
+		cd "$src"
+		eval "$setup" || { failed+=("$case: its set-up failed"); cd - >/dev/null; continue; }
+		cd - >/dev/null
+		run env TMPDIR="$at/tmp" "${extra_env[@]}" "$src/tools/release" "${extra_args[@]}"
+		if [ "$status" -eq 0 ] || [[ ${lines[0]} != "release: "*"$expected"* ]]; then
+			failed+=("$case: status $status, and not '$expected' first: $output")
+		elif [[ -e $src/build || -n $(ls -A "$at/tmp") ]]; then
+			failed+=("$case: something was built: $(ls -A "$src/build" "$at/tmp" 2>&1)")
+		fi
+		extra_env=() extra_args=()
+	done <<-'EOF'
+		a change not committed|echo changed >>README.md|changes that are not committed
+		an edit hidden from git by assume-unchanged|git update-index --assume-unchanged README.md && echo changed >>README.md|git is told to overlook changes to README.md
+		an edit hidden by skip-worktree|git update-index --skip-worktree NEWS.md && echo changed >>NEWS.md|git is told to overlook changes to NEWS.md
+		a submodule|git -c protocol.file.allow=always submodule add -q "$W1_SOURCE_DIR" inner >/dev/null 2>&1 && git -c user.name=t -c user.email=t@w1-101166.invalid commit -q -m inner|inner is a submodule
+		SOURCE_DATE_EPOCH in the environment|extra_env=(SOURCE_DATE_EPOCH=1)|SOURCE_DATE_EPOCH is set ('1')
+		SOURCE_DATE_EPOCH set empty|extra_env=(SOURCE_DATE_EPOCH=)|SOURCE_DATE_EPOCH is set ('')
+		the release into build/|extra_args=(-o "$src/build")|holds the build trees
+		the release into a workflow's build tree|extra_args=(-o "$src/build/amd64/out")|is in the amd64 workflow's build tree
+	EOF
+	report_failed
 }
 
 @test "run from two fresh clones, elsewhere, the releases are the same; a preset whose tools are missing is named; signed as HACKING.md says, it verifies downstream" {
