@@ -585,9 +585,9 @@ in_mount_namespace() {
 		src=$at/src
 		mkdir -p "$at/tmp"
 		clone "$src"
-		cd "$src"
-		eval "$setup" || { failed+=("$case: its set-up failed"); cd - >/dev/null; continue; }
-		cd - >/dev/null
+		pushd "$src" >/dev/null
+		eval "$setup" || { failed+=("$case: its set-up failed"); popd >/dev/null; continue; }
+		popd >/dev/null
 		run env TMPDIR="$at/tmp" "${extra_env[@]}" "$src/tools/release" "${extra_args[@]}"
 		if [ "$status" -eq 0 ] || [[ ${lines[0]} != "release: "*"$expected"* ]]; then
 			failed+=("$case: status $status, and not '$expected' first: $output")
