@@ -608,20 +608,20 @@ in_mount_namespace() {
 	report_failed
 }
 
-@test "run from two fresh clones, elsewhere, the releases are the same; a preset whose tools are missing is named; signed as HACKING.md says, it verifies downstream" {
-	# Two package presets of its own, in a commit of its own: one that
-	# builds here without its suites (the other suites check those), and
-	# one whose compiler no machine has. They pack in C.UTF-8, as the
-	# project's own do, which a folder with non-ASCII letters needs.
-	local first=$BATS_TEST_TMPDIR/first second=$BATS_TEST_TMPDIR/zweite-ü log=$BATS_TEST_TMPDIR/log
-	clone "$first"
-	cat >"$first/cmake/missing-tools.cmake" <<-'EOF'
+# clone_with_presets_of_its_own DIR: a clone into DIR with two package
+# presets of its own, in a commit of its own: one that builds here without
+# its suites (the other suites check those), and one whose compiler no
+# machine has. They pack in C.UTF-8, as the project's own do, which a
+# folder with non-ASCII letters needs.
+clone_with_presets_of_its_own() {
+	clone "$1"
+	cat >"$1/cmake/missing-tools.cmake" <<-'EOF'
 		set(CMAKE_SYSTEM_NAME Linux)
 		set(CMAKE_SYSTEM_PROCESSOR riscv64)
 		include("${CMAKE_CURRENT_LIST_DIR}/missing-tool.cmake")
 		w1_101166_missing_tool("w1-101166-no-such-g++ was not found")
 	EOF
-	cat >"$first/CMakePresets.json" <<-'EOF'
+	cat >"$1/CMakePresets.json" <<-'EOF'
 		{
 		  "version": 6,
 		  "configurePresets": [
@@ -641,8 +641,60 @@ in_mount_namespace() {
 		  ]
 		}
 	EOF
-	git -C "$first" add cmake/missing-tools.cmake CMakePresets.json
-	git -C "$first" -c user.name=test -c user.email=test@w1-101166.invalid commit -q -m "Presets of the test's own"
+	git -C "$1" add cmake/missing-tools.cmake CMakePresets.json
+	git -C "$1" -c user.name=test -c user.email=test@w1-101166.invalid commit -q -m "Presets of the test's own"
+}
+
+# A stand-in cmake that, as the first workflow starts, checks out another
+# commit in the clone and edits a file there, as one working on while the
+# release runs would; and a package an earlier build left in the tree.
+@test "a release is of the commit checked out as it began, whatever the checkout does meanwhile, and shares no tree with another run of it" {
+	local src=$BATS_TEST_TMPDIR/src stubs=$BATS_TEST_TMPDIR/stubs out=$BATS_TEST_TMPDIR/out a cmake deb
+	clone_with_presets_of_its_own "$src"
+	a=$(git -C "$src" rev-parse HEAD)
+	sed -i 's/"Pako"/"Pablo"/' "$src/W1_101166.cpp"
+	git -C "$src" -c user.name=test -c user.email=test@w1-101166.invalid commit -q -am "Another nickname"
+	git -C "$src" branch -q other
+	git -C "$src" checkout -q --detach "$a"
+	mkdir -p "$src/build/here"
+	echo old >"$src/build/here/w1-101166_0.9.0_amd64.deb"
+	(cd "$src/build/here" && sha256sum w1-101166_0.9.0_amd64.deb >w1-101166_0.9.0_amd64.deb.sha256)
+	cmake=$(command -v cmake)
+	mkdir "$stubs"
+	cat >"$stubs/cmake" <<-EOF
+		#!/bin/sh
+		if [ "\$1" = --workflow ] && [ ! -e "$stubs/moved" ]; then
+			touch "$stubs/moved"
+			git -C "$src" checkout -q other && echo edited >>"$src/W1_101166.cpp"
+		fi
+		exec "$cmake" "\$@"
+	EOF
+	chmod +x "$stubs/cmake"
+	PATH=$stubs:$PATH "$src/tools/release" -o "$out" >"$BATS_TEST_TMPDIR/log" 2>&1 || { cat "$BATS_TEST_TMPDIR/log"; return 1; }
+	[ -e "$stubs/moved" ]
+	# The source archive and the program are the commit's; nothing of the
+	# earlier build is gathered; the checkout is as its user left it.
+	diff <(git -C "$src" show "$a:W1_101166.cpp") <(tar -xzOf "$out/$NAME.tar.gz" "$NAME/W1_101166.cpp")
+	deb=$(echo "$out"/*_amd64.deb)
+	dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/bin/W1_101166 >"$BATS_TEST_TMPDIR/program"
+	chmod +x "$BATS_TEST_TMPDIR/program"
+	"$BATS_TEST_TMPDIR/program" | cmp "$PROFILE" -
+	[ -z "$(compgen -G "$out/*0.9.0*")" ]
+	[ "$(git -C "$src" rev-parse HEAD)" = "$(git -C "$src" rev-parse other)" ]
+	[ "$(git -C "$src" status --porcelain)" = " M W1_101166.cpp" ]
+
+	# Two runs of one checkout at once, into folders of different parents,
+	# share nothing, and make the same release.
+	git -C "$src" checkout -q -f --detach "$a"
+	"$src/tools/release" -o "$BATS_TEST_TMPDIR/one/out" >"$BATS_TEST_TMPDIR/one.log" 2>&1 &
+	"$src/tools/release" -o "$BATS_TEST_TMPDIR/two/out" >"$BATS_TEST_TMPDIR/two.log" 2>&1 || { cat "$BATS_TEST_TMPDIR/two.log"; return 1; }
+	wait "$!" || { cat "$BATS_TEST_TMPDIR/one.log"; return 1; }
+	diff -r "$BATS_TEST_TMPDIR/one/out" "$BATS_TEST_TMPDIR/two/out"
+}
+
+@test "run from two fresh clones, elsewhere, the releases are the same; a preset whose tools are missing is named; signed as HACKING.md says, it verifies downstream" {
+	local first=$BATS_TEST_TMPDIR/first second=$BATS_TEST_TMPDIR/zweite-ü log=$BATS_TEST_TMPDIR/log
+	clone_with_presets_of_its_own "$first"
 	git clone -q "$first" "$second"
 
 	"$first/tools/release" >"$log" 2>&1 || { cat "$log"; return 1; }
