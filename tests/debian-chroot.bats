@@ -218,6 +218,59 @@ beside_runs() {
 	EOF
 }
 
+@test "run-suites, in a checkout that is its commit, makes a release with tools/release, which runs the workflows that make packages, and counts its status" {
+	local tree=$BATS_TEST_TMPDIR/tree release_status expected
+	mkdir -p "$tree/tests" "$tree/tools"
+	cp "$BATS_TEST_DIRNAME/run-suites" "$BATS_TEST_DIRNAME/cmake-minimum.sh" "$tree/tests/"
+	cp "$BATS_TEST_DIRNAME/../tools/presets.jq" "$tree/tools/"
+	cp "$BATS_TEST_DIRNAME/../CMakeLists.txt" "$BATS_TEST_DIRNAME/../CMakePresets.json" "$tree/"
+	# The workflows run here, and a release that says what it was asked
+	# and leaves a release that verifies, or fails.
+	stub cmake <<-EOF
+		[ "\$1" = --version ] && echo "cmake version 99.0.0" && exit 0
+		echo "\$3" >>"$tree/workflows"
+	EOF
+	cat >"$tree/tools/release" <<-'EOF'
+		#!/bin/sh
+		here=$(cd "$(dirname "$0")" && pwd)
+		echo "$*" >"$here/asked"
+		mkdir -p "$2" && cd "$2" && echo made >file && sha256sum file >SHA256SUMS
+		exit "$(cat "$here/status")"
+	EOF
+	cat >"$tree/tools/debian-chroot" <<-'EOF'
+		#!/bin/sh
+		exit 0
+	EOF
+	chmod +x "$tree/tools/release" "$tree/tools/debian-chroot"
+	printf '%s\n' workflows tools/status tools/asked >"$tree/.gitignore"
+	git -C "$tree" init -q
+	git -C "$tree" add .
+	git -C "$tree" -c user.name=t -c user.email=t@w1-101166.invalid commit -q -m tree
+	while read -r release_status expected; do
+		echo "$release_status" >"$tree/tools/status"
+		: >"$tree/workflows"
+		status=0
+		"$tree/tests/run-suites" >"$BATS_TEST_TMPDIR/out" 2>"$BATS_TEST_TMPDIR/err" || status=$?
+		cat "$BATS_TEST_TMPDIR/out" "$BATS_TEST_TMPDIR/err" >&2
+		[ "$status" -eq "$expected" ]
+		[[ $(cat "$tree/tools/asked") == "-o "*/release ]]
+		# Those that make no packages, here; the others, the release's.
+		[ "$(cat "$tree/workflows")" = "$(jq -r '.workflowPresets[] | select(all(.steps[]; .type != "package")) | .name' "$tree/CMakePresets.json")" ]
+		if [ "$expected" -ne 0 ]; then
+			[ "$(cat "$BATS_TEST_TMPDIR/err")" = "run-suites: failed: release" ]
+		fi
+	done <<-'EOF'
+		0 0
+		1 1
+	EOF
+	# With a change not committed, no release: every workflow here.
+	echo changed >>"$tree/CMakeLists.txt"
+	: >"$tree/workflows"
+	"$tree/tests/run-suites" >"$BATS_TEST_TMPDIR/out"
+	grep -qx "run-suites: no release is made, since this tree has changes that are not committed; the workflows that make packages run here" "$BATS_TEST_TMPDIR/out"
+	[ "$(wc -l <"$tree/workflows")" -eq "$(jq '.workflowPresets | length' "$tree/CMakePresets.json")" ]
+}
+
 @test "stopped, run-suites ends the workflow it runs and the chroots beside it at once, waits for them, and shows what the chroots said" {
 	local tree=$BATS_TEST_TMPDIR/tree pid i
 	mkdir -p "$tree/tests" "$tree/tools" "$BATS_TEST_TMPDIR/tmp"
