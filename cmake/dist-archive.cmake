@@ -71,6 +71,17 @@ if(EXISTS "${SOURCE_DIR}/.git")
         string(REPLACE "\n" "\n  " changes "  ${changes}")
         message(WARNING "dist: the archive holds the commit ${commit}; what this tree has that the commit has not is left out:\n${changes}")
     endif()
+    # git archive leaves a submodule's files out, and the archive would not
+    # build what the commit builds.
+    execute_process(
+        COMMAND ${git} ls-tree -r "--format=%(objectmode) %(path)" "${commit}"
+        OUTPUT_VARIABLE entries
+        COMMAND_ERROR_IS_FATAL ANY)
+    string(REGEX MATCH "(^|\n)160000 [^\n]*" submodule "${entries}")
+    if(submodule)
+        string(REGEX REPLACE "^\n?160000 " "" submodule "${submodule}")
+        message(FATAL_ERROR "dist: ${submodule} is a submodule, whose files the archive cannot hold")
+    endif()
 
     # git archive reads the config and info/attributes of the repository
     # it runs in, where core.autocrlf, core.eol or a local export-ignore

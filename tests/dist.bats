@@ -225,6 +225,17 @@ distcheck() {
 	distcheck "$W1_BUILD_DIR"
 }
 
+@test "a commit with a submodule, whose files the archive cannot hold, stops dist in one line" {
+	local src=$BATS_TEST_TMPDIR/src build=$BATS_TEST_TMPDIR/build
+	clone_and_configure "$src" "$build" -DBUILD_TESTING=OFF
+	git -C "$src" -c protocol.file.allow=always submodule add -q "$W1_SOURCE_DIR" inner >/dev/null 2>&1
+	git -C "$src" -c user.name=t -c user.email=t@w1-101166.invalid commit -q -m "A submodule"
+	run dist "$build"
+	[ "$status" -ne 0 ]
+	[ "$(grep -c "dist: inner is a submodule, whose files the archive cannot hold" <<<"$output")" -eq 1 ]
+	[ ! -e "$build/$NAME.tar.gz" ]
+}
+
 @test "distcheck passes with the caller's tar options, and in a tree that makes no packages" {
 	local src=$BATS_TEST_TMPDIR/src build=$BATS_TEST_TMPDIR/glibc options
 	for options in --exclude=bench --exclude-vcs; do

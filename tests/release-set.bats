@@ -472,13 +472,13 @@ in_mount_namespace() {
 			if [[ \$W1_SIGNAL == INT ]]; then
 				kill -INT -- "-\$release"
 			else
-				kill -TERM "\$release"
+				kill -"\$W1_SIGNAL" "\$release"
 			fi
 		fi
 		exec "$python" "\$@"
 	EOF
 	chmod +x "$stubs/python3"
-	for signal in INT:130 TERM:143; do
+	for signal in INT:130 TERM:143 USR1:138 ALRM:142; do
 		for count in 1 2 3 4; do
 			at=$BATS_TEST_TMPDIR/$count-${signal%:*}
 			mkdir "$at"
@@ -503,6 +503,39 @@ in_mount_namespace() {
 	report_failed
 }
 
+@test "with its standard output closed, the run makes the release, and its last line, on standard error, says so" {
+	local out=$BATS_TEST_TMPDIR/out
+	local status=0
+	"$RELEASE" -o "$out" --gather "$TREE" >&- 2>"$BATS_TEST_TMPDIR/err" || status=$?
+	cat "$BATS_TEST_TMPDIR/err" >&2
+	[ "$status" -eq 0 ]
+	[[ $(tail -n 1 "$BATS_TEST_TMPDIR/err") == "release: $out holds the new release, made in "*" s" ]]
+	rm "$BATS_TEST_TMPDIR/err"
+	diff -r "$UNSIGNED" "$out"
+}
+
+# A stand-in gpg that signs as gpg does, but for the source archive, as
+# a passphrase that expired during the build would have it.
+@test "a key that fails to sign after the build is named in the last line, and the folder is as it was" {
+	local stubs=$BATS_TEST_TMPDIR/stubs gpg out=$BATS_TEST_TMPDIR/out
+	gpg=$(command -v gpg)
+	mkdir "$stubs"
+	cat >"$stubs/gpg" <<-EOF
+		#!/bin/sh
+		for arg; do
+			case \$arg in *.tar.gz) echo "gpg: signing failed: No pinentry" >&2; exit 2 ;; esac
+		done
+		exec "$gpg" "\$@"
+	EOF
+	chmod +x "$stubs/gpg"
+	cp -r "$SIGNED" "$out"
+	run env "PATH=$stubs:$PATH" W1_101166_SIGNING_KEY="$KEY" "$RELEASE" -o "$out" --gather "$BATS_FILE_TMPDIR/signed-tree"
+	[ "$status" -eq 1 ]
+	[ "${lines[-1]}" = "release: the key $KEY did not sign the source archive (gpg's reason above)" ]
+	diff -r "$SIGNED" "$out"
+	[ "$(ls -A "$BATS_TEST_TMPDIR")" = "$(printf '%s\n' out stubs)" ]
+}
+
 @test "a second run into a folder being written is refused; stopped during the build, a run ends its children" {
 	local src=$BATS_TEST_TMPDIR/src out=$BATS_TEST_TMPDIR/out release workflow i
 	clone_with_sleeping_workflow "$src"
@@ -524,6 +557,30 @@ in_mount_namespace() {
 	! kill -0 "$workflow" 2>/dev/null || { echo "the workflow, $workflow, is still running" >&2; false; }
 	[ ! -e "$out" ]
 	[ -z "$(compgen -G "$BATS_TEST_TMPDIR/out*")" ]
+}
+
+@test "killed outright during the build, a run leaves no workflow running, and the next run clears what it left" {
+	local src=$BATS_TEST_TMPDIR/src out=$BATS_TEST_TMPDIR/out release workflow i
+	clone_with_sleeping_workflow "$src"
+	mkdir "$BATS_TEST_TMPDIR/tmp"
+	TMPDIR=$BATS_TEST_TMPDIR/tmp PATH=$src.stubs:$PATH "$src/tools/release" -o "$out" >"$BATS_TEST_TMPDIR/log" 2>&1 &
+	release=$!
+	for ((i = 0; i < 100; i++)); do
+		[[ ! -s $src.workflow ]] || break
+		sleep 0.1
+	done
+	workflow=$(cat "$src.workflow")
+	kill -KILL "$release"
+	wait "$release" || true
+	for ((i = 0; i < 50; i++)); do
+		kill -0 "$workflow" 2>/dev/null || break
+		sleep 0.1
+	done
+	! kill -0 "$workflow" 2>/dev/null || { echo "the workflow, $workflow, is still running" >&2; false; }
+	[ -n "$(compgen -G "$out.part.*")" ]
+	"$RELEASE" -o "$out" --gather "$TREE" >/dev/null 2>&1
+	[ -z "$(compgen -G "$out.part.*")" ]
+	diff -r "$UNSIGNED" "$out"
 }
 
 @test "a workflow whose configure fails for any reason but a missing tool fails the release" {
