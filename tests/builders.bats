@@ -345,3 +345,12 @@ no_rpm() {
 	cmp "$W1_PROGRAM" "$tree/W1_101166"
 	gzip -dc <"$tree/W1_101166.1.gz" | grep -q '^\.TH W1_101166 1 '
 }
+
+@test "a SOURCE_DATE_EPOCH that is no number of seconds, empty among them, stops configure in one line" {
+	local value
+	for value in "" word 12x -1; do
+		run env SOURCE_DATE_EPOCH="$value" cmake -S "$SRC" -B "$BATS_TEST_TMPDIR/tree" -DBUILD_TESTING=OFF
+		[ "$status" -ne 0 ]
+		[ "$(grep -c "^ *SOURCE_DATE_EPOCH is '$value', which is not a number of seconds since 1970-01-01: set it to one, or unset it to date the build by its commit$" <<<"$output")" -eq 1 ]
+	done
+}
