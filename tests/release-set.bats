@@ -705,8 +705,8 @@ clone_with_presets_of_its_own() {
 # A stand-in cmake that, as the first workflow starts, checks out another
 # commit in the clone and edits a file there, as one working on while the
 # release runs would; and a package an earlier build left in the tree.
-@test "a release is of the commit checked out as it began, whatever the checkout does meanwhile, and shares no tree with another run of it" {
-	local src=$BATS_TEST_TMPDIR/src stubs=$BATS_TEST_TMPDIR/stubs out=$BATS_TEST_TMPDIR/out a cmake deb
+@test "a release is of the commit checked out as it began, whatever the checkout does meanwhile, is whole wherever the checkout is, and shares no tree with another run of it" {
+	local src="$BATS_TEST_TMPDIR/with blank/src" stubs=$BATS_TEST_TMPDIR/stubs out=$BATS_TEST_TMPDIR/out a cmake deb
 	clone_with_presets_of_its_own "$src"
 	a=$(git -C "$src" rev-parse HEAD)
 	sed -i 's/"Pako"/"Pablo"/' "$src/W1_101166.cpp"
@@ -737,6 +737,8 @@ clone_with_presets_of_its_own() {
 	chmod +x "$BATS_TEST_TMPDIR/program"
 	"$BATS_TEST_TMPDIR/program" | cmp "$PROFILE" -
 	[ -z "$(compgen -G "$out/*0.9.0*")" ]
+	# The .rpm too, though no .rpm can be made in the checkout's folder.
+	! command -v rpmbuild >/dev/null || compgen -G "$out/*.rpm"
 	[ "$(git -C "$src" rev-parse HEAD)" = "$(git -C "$src" rev-parse other)" ]
 	[ "$(git -C "$src" status --porcelain)" = " M W1_101166.cpp" ]
 
