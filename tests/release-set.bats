@@ -503,6 +503,14 @@ in_mount_namespace() {
 	report_failed
 }
 
+@test "with a relative TMPDIR, the signing tools work in a folder of their own all the same" {
+	mkdir "$BATS_TEST_TMPDIR/relative"
+	cd "$BATS_TEST_TMPDIR"
+	TMPDIR=relative W1_101166_SIGNING_KEY=$KEY "$RELEASE" -o out --gather "$BATS_FILE_TMPDIR/signed-tree" >/dev/null
+	(cd out && sha256sum --quiet --strict -c SHA256SUMS)
+	[ -f out/SHA256SUMS.asc ] && [ -z "$(ls -A relative)" ]
+}
+
 @test "with its standard output closed, the run makes the release, and its last line, on standard error, says so" {
 	local out=$BATS_TEST_TMPDIR/out
 	local status=0
