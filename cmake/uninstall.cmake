@@ -9,9 +9,11 @@ set(record "${CMAKE_BINARY_DIR}/install-record.txt")
 if(NOT EXISTS "${record}")
     message(FATAL_ERROR " Nothing to uninstall: ${record} is missing, so this tree was not installed")
 endif()
-# As UTF-8: file(STRINGS) would otherwise split a path at its first letter
-# beyond ASCII.
-file(STRINGS "${record}" lines ENCODING UTF-8)
+# A line a file, whatever bytes its path holds but a newline, a ';' and a
+# bracket, which the install refused.
+file(READ "${record}" lines)
+string(REGEX REPLACE "\n$" "" lines "${lines}")
+string(REPLACE "\n" ";" lines "${lines}")
 foreach(line IN LISTS lines)
     string(SUBSTRING "${line}" 0 64 recorded)
     string(SUBSTRING "${line}" 66 -1 file)

@@ -234,7 +234,7 @@ beside_runs() {
 		#!/bin/sh
 		here=$(cd "$(dirname "$0")" && pwd)
 		echo "$*" >"$here/asked"
-		mkdir -p "$2" && cd "$2" && echo made >file && sha256sum file >SHA256SUMS
+		mkdir -p "$3" && cd "$3" && echo made >file && sha256sum file >SHA256SUMS
 		exit "$(cat "$here/status")"
 	EOF
 	cat >"$tree/tools/debian-chroot" <<-'EOF'
@@ -253,7 +253,7 @@ beside_runs() {
 		"$tree/tests/run-suites" >"$BATS_TEST_TMPDIR/out" 2>"$BATS_TEST_TMPDIR/err" || status=$?
 		cat "$BATS_TEST_TMPDIR/out" "$BATS_TEST_TMPDIR/err" >&2
 		[ "$status" -eq "$expected" ]
-		[[ $(cat "$tree/tools/asked") == "-o "*/release ]]
+		[[ $(cat "$tree/tools/asked") == "--all -o "*/release ]]
 		# Those that make no packages, here; the others, the release's.
 		[ "$(cat "$tree/workflows")" = "$(jq -r '.workflowPresets[] | select(all(.steps[]; .type != "package")) | .name' "$tree/CMakePresets.json")" ]
 		if [ "$expected" -ne 0 ]; then

@@ -136,14 +136,19 @@ man_page() {
 	report_failed
 }
 
-@test "an install into a folder whose path has a newline or a ';' is refused in one line, and installs nothing" {
+@test "an install into a folder whose path has a newline, a ';' or a bracket, or into a relative DESTDIR, is refused in one line, and installs nothing" {
 	local prefix
-	for prefix in "$BATS_TEST_TMPDIR/c;d" "$BATS_TEST_TMPDIR/c"$'\n'"d"; do
+	for prefix in "$BATS_TEST_TMPDIR/c;d" "$BATS_TEST_TMPDIR/c"$'\n'"d" "$BATS_TEST_TMPDIR/x[1"; do
 		run cmake --install "$W1_BUILD_DIR" --config "$W1_CONFIG" --prefix "$prefix"
 		[ "$status" -ne 0 ]
-		[ "$(grep -c "^ *cannot install into .*: a path with a newline or a ';' could not be recorded for the uninstall; nothing was installed$" <<<"$output")" -eq 1 ]
+		[ "$(grep -c "^ *cannot install into .*: a path with a newline, a ';' or a bracket could not be recorded for the uninstall; nothing was installed$" <<<"$output")" -eq 1 ]
 		[ -z "$(ls -A "$BATS_TEST_TMPDIR")" ]
 	done
+	cd "$BATS_TEST_TMPDIR"
+	run env DESTDIR=stage cmake --install "$W1_BUILD_DIR" --config "$W1_CONFIG" --prefix /usr
+	[ "$status" -ne 0 ]
+	[ "$(grep -c "^ *cannot install into DESTDIR stage, which is not a full path, so the uninstall could not find its files again; nothing was installed$" <<<"$output")" -eq 1 ]
+	[ -z "$(ls -A "$BATS_TEST_TMPDIR")" ]
 }
 
 @test "the program is packaged on musl, and not on glibc, whose LGPL wants its source offered with it" {

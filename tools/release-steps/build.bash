@@ -8,10 +8,12 @@
 # meanwhile, and the trees an earlier build left in it, have no part in it.
 
 # run COMMAND...: runs it in a process group of its own, which a signal to
-# tools/release ends with it (cleanup), and which the kernel ends should
-# tools/release be killed; without the lock, which it must not outlive.
+# tools/release ends with it (cleanup); should tools/release be killed,
+# the kernel signals the group's leader, which ends the group. Without the
+# locks, which it must not outlive.
 run() {
-	setsid setpriv --pdeathsig TERM "$@" {lock}<&- &
+	setsid setpriv --pdeathsig TERM bash -c 'trap "trap - TERM; kill -TERM 0" TERM; "$@" & wait "$!"' run "$@" \
+		{lock}<&- {source_lock}<&- &
 	local status=0
 	wait "$!" || status=$?
 	return "$status"
@@ -25,19 +27,19 @@ run() {
 # packages, and steps, how many steps the run has.
 check_commit() {
 	local changes hidden
-	cd "$root" || exit
 	command -v jq >/dev/null || die "jq, which reads CMakePresets.json, was not found (tests/install-deps installs it)"
 	[[ ! -v SOURCE_DATE_EPOCH ]] ||
 		die "SOURCE_DATE_EPOCH is set ('$SOURCE_DATE_EPOCH'), and a release is dated by its commit: unset it"
-	if [[ -e .git ]]; then
-		changes=$(git status --porcelain --untracked-files=normal)
+	if [[ -e $root/.git ]]; then
+		commit=$(git -C "$root" rev-parse HEAD)
+		changes=$(git -C "$root" status --porcelain --untracked-files=normal)
 		[[ -z $changes ]] || die "this tree has changes that are not committed, and a release is made from a commit:"$'\n'"$changes"
-		hidden=$(git ls-files -v | sed -n 's/^[a-zS] //p')
+		hidden=$(git -C "$root" ls-files -v | sed -n 's/^[a-zS] //p')
 		[[ -z $hidden ]] || die "git is told to overlook changes to $(head -n 1 <<<"$hidden") (assume-unchanged or skip-worktree), and a release is made from a commit: git update-index --no-assume-unchanged --no-skip-worktree -- FILE"
-		hidden=$(git ls-files --stage | awk '$1 == "160000" { print $4; exit }')
+		hidden=$(git -C "$root" ls-files --stage | awk -F '\t' '$1 ~ /^160000 / { print $2; exit }')
 		[[ -z $hidden ]] || die "$hidden is a submodule, which the source archive cannot hold"
 	fi
-	mapfile -t presets < <(jq -r '.workflowPresets[] | select(any(.steps[]; .type == "package")) | .name' CMakePresets.json)
+	mapfile -t presets < <(jq -r '.workflowPresets[] | select(any(.steps[]; .type == "package")) | .name' "$root/CMakePresets.json")
 	((${#presets[@]})) || die "CMakePresets.json has no workflow that makes packages"
 	# Each workflow, distcheck, the gathering, the signatures and the swap.
 	steps=$((${#presets[@]} + 4))
@@ -61,7 +63,7 @@ check_out_of_trees() {
 binary_dir() {
 	local tree
 	tree=$(jq -r -L "$root/tools" --arg workflow "$2" 'include "presets"; binary_dir(.; $workflow)' "$1/CMakePresets.json")
-	tree=${tree//\$\{sourceDir\}/$1}
+	tree=${tree//\$\{sourceDir\}/"$1"}
 	[[ $tree == /* && $tree != *"\${"* ]] || die "the $2 workflow's binaryDir is '$tree', of which only \${sourceDir} and \${presetName} are understood here"
 	echo "$tree"
 }
@@ -69,17 +71,31 @@ binary_dir() {
 # make_source: the clone the release is built in, of the commit checked
 # out, in a folder whose path rpmbuild can be given, with no conversion of
 # the caller's git settings; where there is no git, the tree as it is.
-# Sets built_from, and source_folder, which cleanup removes.
+# Sets built_from, and source_folder, which cleanup removes. A run holds a
+# lock on its folder; one whose lock is free is of a run that was killed
+# outright, and is removed.
 make_source() {
-	local commit folder=${TMPDIR:-/tmp}
+	local folder=${TMPDIR:-/tmp} stale stale_lock
 	built_from=$root
+	# No lock of its own to keep from the workflows: run closes this one
+	# twice.
+	source_lock=$lock
 	[[ -e $root/.git ]] || return 0
-	commit=$(git -C "$root" rev-parse HEAD)
 	[[ $folder =~ ^/[A-Za-z0-9/._-]*$ ]] || folder=/tmp
+	for stale in "$folder"/w1-101166-release.??????; do
+		[[ -d $stale && ! -L $stale && -O $stale ]] || continue
+		exec {stale_lock}<"$stale" || continue
+		if flock --nonblock "$stale_lock"; then
+			rm -rf -- "$stale"
+		fi
+		exec {stale_lock}<&-
+	done
 	source_folder=$(
 		trap '' INT TERM HUP
 		mktemp -d -- "$folder/w1-101166-release.XXXXXX"
 	) || die "cannot make a folder for the release's clone in $folder"
+	exec {source_lock}<"$source_folder" && flock --nonblock "$source_lock" ||
+		die "cannot lock the folder of the release's clone, $source_folder"
 	built_from=$source_folder/W1_101166
 	{
 		git clone -q --no-checkout -- "$root" "$built_from" &&
@@ -108,6 +124,7 @@ build() {
 		elif [[ -f $tree/W1_101166-missing-tool ]]; then
 			# Configure found that this machine lacks a compiler or a C
 			# library, and said which.
+			! $every_workflow || die "the $preset workflow cannot be built here: $(<"$tree/W1_101166-missing-tool")"
 			skipped+=("$preset ($(<"$tree/W1_101166-missing-tool"))")
 		else
 			die "the $preset workflow failed"

@@ -89,6 +89,8 @@ said_why=false
 cleanup() {
 	local status=$? i pid state="$out is as it was" landed=false time
 	trap '' INT TERM HUP USR1 USR2 ALRM
+	# However it goes from here, the last line is said.
+	set +e
 	# Each child of run leads a process group of its own, or is about to;
 	# the job table knows it even before run has its number.
 	for pid in $(jobs -p); do
@@ -128,6 +130,8 @@ cleanup() {
 		echo "release: $state, made in $time" >&2
 	elif ! $said_why; then
 		echo "release: failed, status $status; $state" >&2
+	elif [[ $state != "$out is as it was" ]]; then
+		echo "release: $state" >&2
 	fi
 	exit "$status"
 }
@@ -198,6 +202,11 @@ clear_stale() {
 	local stale why
 	for stale in "$out".part.??????; do
 		[[ -d $stale && ! -L $stale ]] || continue
+		# Killed once the new release was in place: the earlier one goes.
+		if [[ ! -e $stale/new && -e $stale/old && -e $out ]]; then
+			rm -rf -- "$stale"
+			continue
+		fi
 		if [[ -e $stale/old && ! -e $out ]]; then
 			why=$(rename "$stale/old" "$out") || die "$stale/old, a release that a run which was killed had moved aside, cannot be put back in place of $out: $why"
 			say "release: $out, which a run that was killed had moved aside, is back in its place"
