@@ -94,7 +94,7 @@ make_source() {
 		trap '' INT TERM HUP
 		mktemp -d -- "$folder/w1-101166-release.XXXXXX"
 	) || die "cannot make a folder for the release's clone in $folder"
-	exec {source_lock}<"$source_folder" && flock --nonblock "$source_lock" ||
+	{ exec {source_lock}<"$source_folder" && flock --nonblock "$source_lock"; } ||
 		die "cannot lock the folder of the release's clone, $source_folder"
 	built_from=$source_folder/W1_101166
 	{
