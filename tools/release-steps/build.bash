@@ -9,10 +9,10 @@
 
 # run COMMAND...: runs it in a process group of its own, which a signal to
 # tools/release ends with it (cleanup); should tools/release be killed,
-# the kernel signals the group's leader, which ends the group. Without the
-# locks, which it must not outlive.
+# the kernel signals the group's leader, which ends the group and waits
+# for it. Without the locks, which it must not outlive.
 run() {
-	setsid setpriv --pdeathsig TERM bash -c 'trap "trap - TERM; kill -TERM 0" TERM; "$@" & wait "$!"' run "$@" \
+	setsid setpriv --pdeathsig TERM bash -c 'trap "trap \"\" TERM; kill -TERM 0; wait; exit 143" TERM; "$@" & wait "$!"' run "$@" \
 		{lock}<&- {source_lock}<&- &
 	local status=0
 	wait "$!" || status=$?
