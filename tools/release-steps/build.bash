@@ -75,13 +75,17 @@ binary_dir() {
 # lock on its folder; one whose lock is free is of a run that was killed
 # outright, and is removed.
 make_source() {
-	local folder=${TMPDIR:-/tmp} stale stale_lock
+	local folder=${TMPDIR:-/tmp} stale stale_lock folder_lock
 	built_from=$root
 	# No lock of its own to keep from the workflows: run closes this one
 	# twice.
 	source_lock=$lock
 	[[ -e $root/.git ]] || return 0
 	[[ $folder =~ ^/[A-Za-z0-9/._-]*$ ]] || folder=/tmp
+	# One run at a time clears and makes: else one would take another's
+	# new folder, not yet locked, for a stale one.
+	{ exec {folder_lock}<"$folder" && flock --wait 60 "$folder_lock"; } ||
+		die "cannot lock $folder to make the release's clone there"
 	for stale in "$folder"/w1-101166-release.??????; do
 		[[ -d $stale && ! -L $stale && -O $stale ]] || continue
 		exec {stale_lock}<"$stale" || continue
@@ -96,6 +100,7 @@ make_source() {
 	) || die "cannot make a folder for the release's clone in $folder"
 	{ exec {source_lock}<"$source_folder" && flock --nonblock "$source_lock"; } ||
 		die "cannot lock the folder of the release's clone, $source_folder"
+	exec {folder_lock}<&-
 	built_from=$source_folder/W1_101166
 	{
 		git clone -q --no-checkout -- "$root" "$built_from" &&
