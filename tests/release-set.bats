@@ -401,6 +401,22 @@ clone_with_sleeping_workflow() {
 	chmod +x "$stubs/cmake"
 }
 
+# start_release_in_workflow SRC OUT [VAR=VALUE...]: SRC's tools/release,
+# into OUT, in the background, with the sleeping workflow's stand-in first
+# on the PATH; once that workflow has started, the release's process is in
+# release, the workflow's in workflow, and what the release says goes to
+# the case's log.
+start_release_in_workflow() {
+	local i
+	env "PATH=$1.stubs:$PATH" "${@:3}" "$1/tools/release" -o "$2" >"$BATS_TEST_TMPDIR/log" 2>&1 &
+	release=$!
+	for ((i = 0; i < 100; i++)); do
+		[[ ! -s $1.workflow ]] || break
+		sleep 0.1
+	done
+	workflow=$(cat "$1.workflow")
+}
+
 # in_mount_namespace COMMAND...: COMMAND in a mount namespace of its own,
 # where it may mount: root's, or one that maps the caller to root.
 in_mount_namespace() {
@@ -545,15 +561,9 @@ in_mount_namespace() {
 }
 
 @test "a second run into a folder being written is refused; stopped during the build, a run ends its children" {
-	local src=$BATS_TEST_TMPDIR/src out=$BATS_TEST_TMPDIR/out release workflow i
+	local src=$BATS_TEST_TMPDIR/src out=$BATS_TEST_TMPDIR/out release workflow
 	clone_with_sleeping_workflow "$src"
-	PATH=$src.stubs:$PATH "$src/tools/release" -o "$out" >"$BATS_TEST_TMPDIR/log" 2>&1 &
-	release=$!
-	for ((i = 0; i < 100; i++)); do
-		[[ ! -s $src.workflow ]] || break
-		sleep 0.1
-	done
-	workflow=$(cat "$src.workflow")
+	start_release_in_workflow "$src" "$out"
 	run "$RELEASE" -o "$out" --gather "$TREE"
 	[ "$status" -ne 0 ]
 	[ "$output" = "release: another run of tools/release is writing a release into $BATS_TEST_TMPDIR" ]
@@ -571,13 +581,7 @@ in_mount_namespace() {
 	local src=$BATS_TEST_TMPDIR/src out=$BATS_TEST_TMPDIR/out release workflow i
 	clone_with_sleeping_workflow "$src"
 	mkdir "$BATS_TEST_TMPDIR/tmp"
-	TMPDIR=$BATS_TEST_TMPDIR/tmp PATH=$src.stubs:$PATH "$src/tools/release" -o "$out" >"$BATS_TEST_TMPDIR/log" 2>&1 &
-	release=$!
-	for ((i = 0; i < 100; i++)); do
-		[[ ! -s $src.workflow ]] || break
-		sleep 0.1
-	done
-	workflow=$(cat "$src.workflow")
+	start_release_in_workflow "$src" "$out" TMPDIR="$BATS_TEST_TMPDIR/tmp"
 	kill -KILL "$release"
 	wait "$release" || true
 	for ((i = 0; i < 50; i++)); do
