@@ -255,7 +255,7 @@ beside_runs() {
 		[ "$status" -eq "$expected" ]
 		[[ $(cat "$tree/tools/asked") == "--all -o "*/release ]]
 		# Those that make no packages, here; the others, the release's.
-		[ "$(cat "$tree/workflows")" = "$(jq -r '.workflowPresets[] | select(all(.steps[]; .type != "package")) | .name' "$tree/CMakePresets.json")" ]
+		[ "$(cat "$tree/workflows")" = "$(jq -r -L "$BATS_TEST_DIRNAME/../tools" 'include "presets"; [package_workflows(.)] as $packaged | .workflowPresets[].name | select(IN($packaged[]) | not)' "$tree/CMakePresets.json")" ]
 		if [ "$expected" -ne 0 ]; then
 			[ "$(cat "$BATS_TEST_TMPDIR/err")" = "run-suites: failed: release" ]
 		fi

@@ -23,3 +23,8 @@ def binary_dir($all; $name):
 def native_workflows($all):
 	$all.workflowPresets[] | .name
 	| select(inherited($all; "configurePresets"; configure_preset_of($all; .); "toolchainFile") == null);
+
+# The workflows that make packages: those with a package step, which
+# tools/release runs.
+def package_workflows($all):
+	$all.workflowPresets[] | select(any(.steps[]; .type == "package")) | .name;

@@ -39,7 +39,7 @@ check_commit() {
 		hidden=$(git -C "$root" ls-files --stage | awk -F '\t' '$1 ~ /^160000 / { print $2; exit }')
 		[[ -z $hidden ]] || die "$hidden is a submodule, which the source archive cannot hold"
 	fi
-	mapfile -t presets < <(jq -r '.workflowPresets[] | select(any(.steps[]; .type == "package")) | .name' "$root/CMakePresets.json")
+	mapfile -t presets < <(jq -r -L "$root/tools" 'include "presets"; package_workflows(.)' "$root/CMakePresets.json")
 	((${#presets[@]})) || die "CMakePresets.json has no workflow that makes packages"
 	# Each workflow, distcheck, the gathering, the signatures and the swap.
 	steps=$((${#presets[@]} + 4))
@@ -75,13 +75,13 @@ binary_dir() {
 # lock on its folder; one whose lock is free is of a run that was killed
 # outright, and is removed.
 make_source() {
-	local folder=${TMPDIR:-/tmp} stale stale_lock folder_lock
+	local folder stale stale_lock folder_lock
 	built_from=$root
 	# No lock of its own to keep from the workflows: run closes this one
 	# twice.
 	source_lock=$lock
 	[[ -e $root/.git ]] || return 0
-	[[ $folder =~ ^/[A-Za-z0-9/._-]*$ ]] || folder=/tmp
+	folder=$(plain_tmpdir)
 	# One run at a time clears and makes: else one would take another's
 	# new folder, not yet locked, for a stale one.
 	{ exec {folder_lock}<"$folder" && flock --wait 60 "$folder_lock"; } ||

@@ -219,6 +219,15 @@ clear_stale() {
 	done
 }
 
+# plain_tmpdir: TMPDIR, where its path holds nothing but letters, digits
+# and . _ - / from its root (rpm reads paths as macros, CMake's file(GLOB)
+# as patterns); else /tmp. For the folders the run keeps for its tools.
+plain_tmpdir() {
+	local folder=${TMPDIR:-/tmp}
+	[[ $folder =~ ^/[A-Za-z0-9/._-]*$ ]] || folder=/tmp
+	echo "$folder"
+}
+
 # place_release: the new release, $work/new, takes the folder's place,
 # the earlier one, if any, moved aside first; each step one rename, so
 # that what is where says how far it got.

@@ -14,8 +14,7 @@
 make_signing_folder() {
 	signing_folder=
 	[[ -n ${W1_101166_SIGNING_KEY:-}${W1_101166_AUTHENTICODE_CERT:-}${W1_101166_AUTHENTICODE_KEY:-} ]] || return 0
-	signing_folder=${TMPDIR:-/tmp}
-	[[ $signing_folder =~ ^/[A-Za-z0-9/._-]*$ ]] || signing_folder=/tmp
+	signing_folder=$(plain_tmpdir)
 	signing_folder=$(
 		trap '' INT TERM HUP
 		mktemp -d -- "$signing_folder/w1-101166-signing.XXXXXX"
