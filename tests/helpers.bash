@@ -47,13 +47,15 @@ report_failed() {
 # notices are.
 KINDS=$BATS_TEST_DIRNAME/../cmake/packaging/package-kinds.txt
 
-# kind_of PACKAGE: the kind of the file PACKAGE, by cpack's generator.
+# kind_of PACKAGE: the kind of the file PACKAGE, by its name in the table
+# (NAME of NAME=GENERATOR).
 kind_of() {
-	awk -v file="$1" '/^[^#]/ && substr(file, length(file) - length($3) + 1) == $3 { print $1; found = 1; exit }
+	awk -v file="$1" '/^[^#]/ && substr(file, length(file) - length($3) + 1) == $3 { sub(/=.*/, "", $1); print $1; found = 1; exit }
 		END { if (!found) { print "kind_of: " file " is of no kind of package" > "/dev/stderr"; exit 1 } }' "$KINDS"
 }
 
-# kind_field KIND FIELD: the field of the kind KIND (suffix, notices).
+# kind_field KIND FIELD: the field of the kind KIND (suffix, notices), by
+# its name or its generator.
 kind_field() {
 	local column
 	case $2 in
@@ -64,7 +66,9 @@ kind_field() {
 		return 1
 		;;
 	esac
-	awk -v kind="$1" -v column="$column" '/^[^#]/ && $1 == kind { print $column; found = 1 }
+	# A kind is named by its name or by cpack's generator for it.
+	awk -v kind="$1" -v column="$column" '/^[^#]/ { split($1, names, "=") }
+		/^[^#]/ && (names[1] == kind || names[2] == kind) { print $column; found = 1 }
 		END { if (!found) { print "kind_field: no kind of package " kind > "/dev/stderr"; exit 1 } }' "$KINDS"
 }
 
@@ -91,6 +95,13 @@ unpack_DEB() { dpkg-deb --fsys-tarfile "$1" | tar -xOf - "./$2"; }
 unpack_RPM() { rpm2cpio "$1" | cpio -i --quiet --to-stdout "./$2"; }
 unpack_TGZ() { tar -xzOf "$1" "$2"; }
 unpack_ZIP() { unzip -p "$1" "$2"; }
+# An .msi's TOP is the folder it installs into.
+unpack_MSI() {
+	local into
+	into=$(mktemp -d "${BATS_TEST_TMPDIR:-${TMPDIR:-/tmp}}/msi.XXXXXX") &&
+		msiextract -C "$into" "$1" >/dev/null &&
+		cat -- "$into"/Programs/*/"${2#*/}"
+}
 
 # packages DIR: the packages in the folder DIR of each kind that the tree
 # makes (W1_GENERATORS, one a line), one a line.

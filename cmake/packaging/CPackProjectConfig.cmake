@@ -14,6 +14,9 @@ endif()
 # Unspecified) and its own, as package-kinds.txt names them.
 include("${CMAKE_CURRENT_LIST_DIR}/package-kinds.cmake")
 w1_101166_package_kind("${CPACK_GENERATOR}" component own)
+# An archive generator's file takes the kind's ending: an archive made in
+# place of a kind cpack has no generator for is named as the kind.
+w1_101166_package_kind("${CPACK_GENERATOR}" suffix CPACK_ARCHIVE_FILE_EXTENSION)
 if(CPACK_GENERATOR STREQUAL "DEB")
     # cpack reads the .deb's files back by their whole path, which it can
     # only spell in the locale's character set: in the POSIX one, a path

@@ -81,6 +81,26 @@ function(normalize_tar package)
     file(REMOVE_RECURSE "${unpacked}")
 endfunction()
 
+# cpack has no generator for an .msi: the archive it made in its place is
+# replaced by the .msi of the same staged files, made the same whoever
+# makes it (texts/msi.py).
+function(normalize_msi package)
+    execute_process(
+        COMMAND "${CPACK_W1_101166_PYTHON}" "${CPACK_W1_101166_TEXTS}" msi
+            "--staging=${CPACK_TEMPORARY_DIRECTORY}" "--output=${package}" "--epoch=${epoch}"
+            "--program=${CPACK_W1_101166_MSI_PROGRAM}" "--name=${CPACK_W1_101166_PROJECT}"
+            "--version=${CPACK_PACKAGE_VERSION}" "--vendor=${CPACK_PACKAGE_VENDOR}"
+            "--contact=${CPACK_PACKAGE_CONTACT}" "--summary=${CPACK_PACKAGE_DESCRIPTION_SUMMARY}"
+            "--upgrade-code=${CPACK_W1_101166_MSI_UPGRADE_CODE}"
+            "--wixl=${CPACK_W1_101166_WIXL}" "--msibuild=${CPACK_W1_101166_MSIBUILD}"
+        RESULT_VARIABLE failed
+        ERROR_VARIABLE why
+        ERROR_STRIP_TRAILING_WHITESPACE)
+    if(failed)
+        refuse("${package}" "${why}")
+    endif()
+endfunction()
+
 include("${CMAKE_CURRENT_LIST_DIR}/package-kinds.cmake")
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
     w1_101166_package_kind_of("${package}" kind)

@@ -10,10 +10,12 @@
 
 include_guard(GLOBAL)
 
-# The rows, each a list of its fields; read at each call, as cpack reads
-# its configuration anew for each kind of package, and keeps no variable.
+# The rows, each a list of its fields, the first the generator alone (of
+# NAME=GENERATOR, the generator); read at each call, as cpack reads its
+# configuration anew for each kind of package, and keeps no variable.
 macro(w1_101166_package_kind_rows)
     file(STRINGS "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/package-kinds.txt" w1_101166_kind_rows REGEX "^[^#]")
+    list(TRANSFORM w1_101166_kind_rows REPLACE "^[A-Za-z0-9]+=" "")
 endmacro()
 
 function(w1_101166_package_kind_row generator variable)

@@ -1,5 +1,5 @@
-# Packages: a .deb, an .rpm and a .tar.gz of the Linux program, a .zip of the
-# Windows one, each with a SHA-256 file and an SBOM beside it. `cpack` in a
+# Packages: a .deb, an .rpm and a .tar.gz of the Linux program, a .zip and
+# an .msi of the Windows one, each with a SHA-256 file and an SBOM beside it. `cpack` in a
 # build tree, or the package presets, make them. Every package is the same
 # byte for byte whoever builds it, wherever and whenever. All that the
 # packages say and carry beyond what a plain install gives is set here, and
@@ -11,7 +11,7 @@
 # cpack runs before and after packing; authenticode.cmake, which signs the
 # .exe before it is packed where the releaser names a certificate;
 # rpmsign.cmake, which signs the .rpm once it is packed where the releaser
-# names a key; third-party.cmake and sbom.cmake, the notices of the code
+# names a key; msi.cmake, what the .msi is made with; third-party.cmake and sbom.cmake, the notices of the code
 # linked in and the SBOMs; texts/, the Python steps that write those and
 # the changelogs made from NEWS.md.
 
@@ -107,8 +107,13 @@ set(CPACK_W1_101166_SOURCE_DATE_EPOCH "${W1_101166_SOURCE_DATE_EPOCH}")
 
 # Files of the packages alone, each in a component that a plain install
 # leaves out, which package-kinds.txt names for each kind.
-# The licence at the top of the .tar.gz and the .zip:
-install(FILES LICENSE DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
+# The licence at the top of the .tar.gz, and of the .zip and the .msi's
+# folder, where Windows opens a file by its extension:
+if(WIN32)
+    install(FILES LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT archive EXCLUDE_FROM_ALL)
+else()
+    install(FILES LICENSE DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
+endif()
 if(NOT WIN32)
     # The .deb: its changelog (below), and the reasons lintian is told to
     # let a static program pass. Its copyright file, with the notices of the
@@ -163,6 +168,10 @@ endif()
 if(NOT WIN32)
     w1_101166_gzip("${PROJECT_BINARY_DIR}/debian/changelog" "${PROJECT_BINARY_DIR}/debian/changelog.gz")
     add_custom_target(debian_changelog ALL DEPENDS "${PROJECT_BINARY_DIR}/debian/changelog.gz")
+endif()
+
+if(WIN32)
+    include("${CMAKE_CURRENT_LIST_DIR}/msi.cmake")
 endif()
 
 # include(CPack) leaves CPACK_GENERATOR set to the source generators.

@@ -77,7 +77,8 @@ add_custom_target(third_party_notices ALL DEPENDS ${outputs})
 
 # Each kind's notices where package-kinds.txt puts them, in its own
 # component: a file named copyright is the .deb's, in Debian's format, and
-# THIRD-PARTY-NOTICES the others'. The Linux packages install into /usr.
+# THIRD-PARTY-NOTICES the others' (THIRD-PARTY-NOTICES.txt on Windows,
+# which opens a file by its extension). The Linux packages install into /usr.
 if(WIN32)
     w1_101166_package_kinds(kinds windows)
 else()
@@ -98,7 +99,9 @@ foreach(kind IN LISTS kinds)
     if(folder STREQUAL "")
         set(folder .)
     endif()
-    install(FILES "${third_party_dir}/${name}" DESTINATION "${folder}" COMPONENT ${component} EXCLUDE_FROM_ALL)
+    string(REGEX REPLACE "[.]txt$" "" made "${name}")
+    install(FILES "${third_party_dir}/${made}" DESTINATION "${folder}" RENAME "${name}"
+        COMPONENT ${component} EXCLUDE_FROM_ALL)
 endforeach()
 if(NOT WIN32)
     # RPM-based systems mark a licence as one.

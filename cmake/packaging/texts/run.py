@@ -6,14 +6,16 @@ project and Debian already say; one module a step:
             the SBOMs name of each component
   sbom      after cpack: a CycloneDX 1.5 SBOM beside each package
   manifests for tools/release: winget and Scoop manifests of the .zip
+  msi       for cpack: the .msi of the staged files
 
   python3 cmake/packaging/texts/run.py STEP ...
 
-CMake runs it (packaging.cmake, third-party.cmake, and sbom.cmake for
-cpack), only in a tree that makes packages; tools/release runs the
-manifests step. The standard library, python3-debian and, for the
-manifests, python3-yaml only. A fault is one line on standard error, and
-exit status 1.
+CMake runs it (packaging.cmake, third-party.cmake, and for cpack
+sbom.cmake and normalize-packages.cmake), only in a
+tree that makes packages; tools/release runs the manifests step. The
+standard library, python3-debian and, for the manifests, python3-yaml,
+and for the .msi, python3-olefile only. A fault is one line on standard
+error, and exit status 1.
 """
 
 import argparse
@@ -27,6 +29,7 @@ sys.dont_write_bytecode = True
 
 # pylint: disable=wrong-import-position
 import manifests
+import msi
 import news
 import notices
 import sbom
@@ -36,7 +39,7 @@ from common import Fault
 def main(argv):
     parser = argparse.ArgumentParser(prog="texts", description=__doc__.split("\n\n", maxsplit=1)[0])
     steps = parser.add_subparsers(dest="step", required=True)
-    for step in (news, notices, sbom, manifests):
+    for step in (news, notices, sbom, manifests, msi):
         step.add_step(steps)
     args = parser.parse_args(argv)
     try:
