@@ -215,9 +215,16 @@ write_errors() {
 		closed|Bad file descriptor
 		broken-pipe|Broken pipe
 	EOF
-	# Windows has no limit of the caller's on a file's size: under Wine it
-	# would bind Wine, which has no Windows error to give for it.
-	[[ ${W1_EOL:-lf} == crlf ]] || echo 'too-large|File too large'
+	# Windows has no limit of the caller's on a file's size, but under Wine
+	# the limit binds Wine, which takes a file already at it for a general
+	# failure: a Windows error that msvcrt has no errno for, so the line
+	# gives the system's own message. A file short of it, written in part,
+	# leaves msvcrt no Windows error to name.
+	if [[ ${W1_EOL:-lf} == crlf ]]; then
+		echo 'at-limit|General failure'
+	else
+		echo 'too-large|File too large'
+	fi
 }
 
 # fail_stdout CASE ERR COMMAND...: runs COMMAND with standard output failing
@@ -250,12 +257,15 @@ fail_stdout() {
 		"$@" 1>&"$writer" 2>"$err"
 	) ;;
 	# A file 10 bytes short of the caller's limit on file size (ulimit -f),
-	# and SIGXFSZ ignored, as a caller may have it: the text goes out in
-	# part, and the rest fails. A launcher's own files stay far below it.
-	too-large) (
-		file=$BATS_TEST_TMPDIR/too-large
+	# or already at it, and SIGXFSZ ignored, as a caller may have it: the
+	# text goes out in part, or not at all, and the rest fails. A
+	# launcher's own files stay far below it.
+	too-large | at-limit) (
+		file=$BATS_TEST_TMPDIR/$case
+		short=10
+		[[ $case == too-large ]] || short=0
 		rm -f "$file"
-		truncate -s $((1024 * 1024 - 10)) "$file"
+		truncate -s $((1024 * 1024 - short)) "$file"
 		trap '' XFSZ
 		ulimit -f 1024
 		"$@" >>"$file" 2>"$err"

@@ -172,7 +172,8 @@ open_silent_pipe() {
 
 # Each way a write can fail, from the table in helpers.bash: a full device,
 # standard output closed, a pipe whose reader has gone with SIGPIPE
-# ignored, and a file past the size limit with SIGXFSZ ignored.
+# ignored, and a file past the size limit with SIGXFSZ ignored (under
+# Wine, one already at it).
 @test "a failed write: exit 1 and one line on standard error, whatever the failure" {
 	local case reason
 	while IFS='|' read -r case reason; do
