@@ -13,6 +13,7 @@
 #include <string.h>
 #ifdef _WIN32
 #include <stdlib.h>
+#include <wchar.h>
 #include <windows.h>
 #else
 #include <unistd.h>
@@ -53,6 +54,41 @@ size_t append(char *line, size_t at, const char *text, size_t end)
 	return at;
 }
 
+#ifdef _WIN32
+// The system's message for code, in bytes that read right where standard
+// error goes: a console reads them in its output code page, seldom the
+// ANSI one that FormatMessageA gives, and a file or a pipe gets UTF-8,
+// which holds every language's letters. Less the full stop and line end
+// that have no place in the middle of a line, and cut short at a whole
+// character where it does not fit. Returns where it stopped: at itself
+// where there is no message.
+size_t append_system_message(char *line, size_t at, DWORD code, size_t end)
+{
+	wchar_t *message = nullptr;
+	DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+	                                  FORMAT_MESSAGE_IGNORE_INSERTS,
+	                              nullptr, code, 0, reinterpret_cast<wchar_t *>(&message), 0, nullptr);
+	while (length > 0 && wcschr(L" .\r\n", message[length - 1]) != nullptr) {
+		--length;
+	}
+	DWORD mode = 0;
+	const bool console = GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+	const UINT page = console ? GetConsoleOutputCP() : CP_UTF8;
+	const int room = static_cast<int>(end - at);
+	// No character takes less than a byte, so no more than room of them
+	// can fit; a high surrogate is half of one.
+	int count = length < static_cast<DWORD>(room) ? static_cast<int>(length) : room;
+	while (count > 0 && (IS_HIGH_SURROGATE(message[count - 1]) ||
+	                     WideCharToMultiByte(page, 0, message, count, nullptr, 0, nullptr, nullptr) > room)) {
+		--count;
+	}
+	const int written =
+	    count > 0 ? WideCharToMultiByte(page, 0, message, count, line + at, room, nullptr, nullptr) : 0;
+	(void)LocalFree(message);
+	return at + static_cast<size_t>(written);
+}
+#endif
+
 size_t append_reason(char *line, size_t at, int error, size_t end)
 {
 #ifdef _WIN32
@@ -60,21 +96,16 @@ size_t append_reason(char *line, size_t at, int error, size_t end)
 	// the real one in _doserrno. A pipe whose reader has gone is one of
 	// them: Windows names it ERROR_NO_DATA, Wine ERROR_PIPE_NOT_CONNECTED
 	// (ERROR_BROKEN_PIPE msvcrt maps itself, but a runtime may not). For
-	// the rest the system's own message, less the full stop and line end
-	// that have no place in the middle of a line; should it have none, or
-	// none that fits, the C runtime's word stands.
+	// the rest the system's own message; should it have none, the C
+	// runtime's word stands.
 	const DWORD code = _doserrno;
 	if (error == EINVAL &&
 	    (code == ERROR_NO_DATA || code == ERROR_BROKEN_PIPE || code == ERROR_PIPE_NOT_CONNECTED)) {
 		error = EPIPE;
 	} else if (error == EINVAL && code != 0) {
-		DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-		                              nullptr, code, 0, line + at, static_cast<DWORD>(end - at), nullptr);
-		while (length > 0 && strchr(" .\r\n", line[at + length - 1]) != nullptr) {
-			--length;
-		}
-		if (length > 0) {
-			return at + length;
+		const size_t stop = append_system_message(line, at, code, end);
+		if (stop > at) {
+			return stop;
 		}
 	}
 #endif

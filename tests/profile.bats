@@ -183,6 +183,55 @@ open_silent_pipe() {
 	done < <(write_errors)
 }
 
+# on_console TRANSCRIPT COMMAND...: runs COMMAND with standard error a
+# terminal, which Wine puts a console on, and standard output left as it
+# was; what the terminal shows goes into TRANSCRIPT, less the escape
+# sequences with which Wine's console host hides and shows the cursor, and
+# the carriage returns: the line's own, and the one the terminal puts
+# before its line feed.
+on_console() {
+	local transcript=$1 cmd kept status=0
+	shift
+	exec {kept}>&1
+	printf -v cmd '%q ' "$@"
+	SHELL=$BASH script -qec "$cmd>&$kept" /dev/null <&"$silent" >"$transcript.raw" || status=$?
+	exec {kept}>&-
+	sed "s/$(printf '\033')\[[0-9;?]*[A-Za-z]//g" "$transcript.raw" | tr -d '\r' >"$transcript"
+	return "$status"
+}
+
+# The system's message comes in the user's language, which under Wine
+# follows the Unix locale. The locales are made here, since few systems
+# have them; a console shows the text in its own code page (the OEM one of
+# the locale, 850 and 866 here), and Wine's console host passes it on to
+# the terminal in UTF-8.
+@test "the system's message in the user's language: UTF-8 into a file, the console's code page on a console" {
+	if ! on_windows; then
+		skip "only the Windows program gives a message of the system's own"
+	fi
+	local locales=$BATS_TEST_TMPDIR/locales locale reason in_locale
+	mkdir "$locales"
+	open_silent_pipe
+	while IFS='|' read -r locale reason; do
+		localedef -i "${locale%.*}" -f UTF-8 "$locales/$locale" ||
+			{ echo "localedef cannot make $locale: Debian's locales package has its sources" >&2; return 1; }
+		in_locale=(env "LOCPATH=$locales" "LC_ALL=$locale" timeout "$limit" "${launcher[@]}" "$W1_PROGRAM")
+		status=0
+		fail_stdout at-limit "$err" "${in_locale[@]}" || status=$?
+		expect_write_error "$reason" "$locale, into a file" || return 1
+		status=0
+		fail_stdout at-limit "$err" on_console "$out" "${in_locale[@]}" || status=$?
+		printf 'W1_101166: write error: %s\n' "$reason" >"$BATS_TEST_TMPDIR/expected-console"
+		if [ "$status" -ne 1 ] || ! cmp -s "$BATS_TEST_TMPDIR/expected-console" "$out" || [ -s "$err" ]; then
+			show "$locale, on a console (stdout: what it showed)"
+			return 1
+		fi
+	done <<-'EOF'
+		fr_FR.UTF-8|Erreur générale
+		ru_RU.UTF-8|Общая ошибка
+	EOF
+}
+
 @test "a reader that has gone away" {
 	status=0
 	# The reader exits at once; the delay lets it go before the first write.
