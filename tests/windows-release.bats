@@ -1,9 +1,12 @@
 #!/usr/bin/env bats
 # The Windows program in a release, as tools/release gathers it from the
-# Windows tree: the .exe signed with Authenticode by a throwaway
-# certificate authority, before it is packed, and still printing the
-# profile under Wine; certificates that cannot sign refused before the
-# build; and the winget and Scoop manifests of the .zip.
+# Windows tree: the .exe signed with Authenticode before it is packed, and
+# the .msi once made, by a throwaway certificate authority (a root, an
+# intermediate, and the signer), with the key in a PEM file, in a PKCS#12
+# file with a passphrase, and in a SoftHSM2 token; each still printing the
+# profile under Wine; keys and certificates that cannot sign refused before
+# the build, each with its cause; and the winget and Scoop manifests of the
+# .zip.
 #
 # W1_BUILD_DIR   the configured and built Windows tree
 # W1_SOURCE_DIR  the source tree
@@ -27,15 +30,44 @@ certificate() {
 	cat "$name.pem" "$issuer.chain.pem" >"$name.chain.pem"
 }
 
+# subjects FILE: the subjects of the certificates that the signature of
+# FILE (an .exe, an .msi) carries, a line each.
+subjects() {
+	osslsigncode extract-signature -pem -in "$1" -out "$BATS_TEST_TMPDIR/signature.pem" >/dev/null
+	openssl pkcs7 -in "$BATS_TEST_TMPDIR/signature.pem" -print_certs -noout | sed -n 's/^subject=//p'
+}
+
+# release NAME VARIABLE=VALUE...: the Windows tree packed into NAME with
+# the variables set, with the stand-in source archive, and a release
+# gathered from it into NAME.release, its lines in NAME.log.
+release() {
+	local name=$BATS_FILE_TMPDIR/$1
+	shift
+	(
+		for assignment; do
+			export "${assignment?}"
+		done
+		pack "$W1_BUILD_DIR" "$name"
+		rm -rf "$name/_CPack_Packages"
+		cp "$TREE/$NAME.tar.gz" "$TREE/$NAME.tar.gz.sha256" "$name/"
+		"$RELEASE" -o "$name.release" --gather "$name" >"$name.log" 2>&1
+	)
+}
+
 setup_file() {
 	: "${W1_BUILD_DIR:?the Windows tree}" "${W1_SOURCE_DIR:?}" "${W1_CONFIG:?}" "${W1_VERSION:?}" "${W1_PACKAGES:?}"
-	unset W1_101166_SIGNING_KEY W1_101166_AUTHENTICODE_CERT W1_101166_AUTHENTICODE_KEY W1_101166_AUTHENTICODE_TIMESTAMP \
-		W1_101166_DOWNLOAD_URL W1_101166_HOMEPAGE
+	local variable
+	for variable in "${!W1_101166_@}"; do
+		unset "$variable"
+	done
 	export NAME="w1-101166-$W1_VERSION" RELEASE="$W1_SOURCE_DIR/tools/release"
-	export ZIP_NAME="$NAME-win64.zip" CA=$BATS_FILE_TMPDIR/ca
+	export ZIP_NAME="$NAME-win64.zip" MSI_NAME="$NAME-win64.msi" CA=$BATS_FILE_TMPDIR/ca
 	export URL="https://example.org/w1-101166/$W1_VERSION/$ZIP_NAME"
 
-	# The authority: a root, and leaves issued by it.
+	# The authority: a root, an intermediate issued by it, and certificates
+	# the intermediate issued. The signer's key is kept as it comes, in PEM
+	# encrypted with a passphrase, in a PKCS#12 file with the chain, and in
+	# a SoftHSM2 token.
 	mkdir "$CA"
 	(
 		cd "$CA" || exit
@@ -56,6 +88,9 @@ setup_file() {
 			unique_subject = no
 			[policy]
 			commonName = supplied
+			[intermediate]
+			basicConstraints = critical, CA:TRUE, pathlen:0
+			keyUsage = critical, keyCertSign, cRLSign
 			[codesign]
 			basicConstraints = CA:FALSE
 			keyUsage = critical, digitalSignature
@@ -64,16 +99,39 @@ setup_file() {
 			basicConstraints = CA:FALSE
 			keyUsage = critical, digitalSignature
 			extendedKeyUsage = serverAuth
+			[anyuse]
+			basicConstraints = CA:FALSE
+			keyUsage = critical, digitalSignature
 		CNF
 		openssl req -x509 -newkey rsa:2048 -nodes -keyout root.key -out root.pem -days 30 \
 			-subj '/CN=W1_101166 test root' -addext basicConstraints=critical,CA:TRUE \
 			-addext keyUsage=critical,keyCertSign,cRLSign 2>/dev/null
 		cp root.pem root.chain.pem
-		certificate signer root codesign
-		certificate other root codesign
-		certificate expired root codesign -startdate 20200101000000Z -enddate 20200102000000Z
-		certificate server root serverauth
+		certificate intermediate root intermediate
+		certificate signer intermediate codesign
+		certificate other intermediate codesign
+		certificate expired intermediate codesign -startdate 20200101000000Z -enddate 20200102000000Z
+		certificate future intermediate codesign -startdate 20990101000000Z -enddate 20991231000000Z
+		certificate server intermediate serverauth
+		certificate anyuse intermediate anyuse
+		cat signer.pem intermediate.pem >signer.noroot.pem
+		echo 'a pass phrase' >passphrase
+		echo 'another one' >wrong
+		openssl pkey -in signer.key -aes256 -passout file:passphrase -out signer.encrypted.key
+		openssl pkcs12 -export -in signer.pem -inkey signer.key -certfile intermediate.chain.pem \
+			-passout file:passphrase -out signer.p12
+		# The token, in a folder of its own; its PIN set here is the
+		# suite's, and never a release's.
+		mkdir tokens
+		echo "directories.tokendir = $CA/tokens" >softhsm2.conf
+		SOFTHSM2_CONF=$CA/softhsm2.conf softhsm2-util --init-token --free --label w1-101166 \
+			--so-pin 12345678 --pin 1234 >/dev/null
+		openssl pkcs8 -topk8 -nocrypt -in signer.key -outform DER -out signer.der
+		SOFTHSM2_CONF=$CA/softhsm2.conf pkcs11-tool --module "$(module)" --token-label w1-101166 --login --pin 1234 \
+			--write-object signer.der --type privkey --id 01 --label signer >/dev/null 2>&1
 	)
+	export SOFTHSM2_CONF=$CA/softhsm2.conf W1_TEST_PIN=1234 W1_TEST_NOT_THE_PIN=4321 MODULE
+	MODULE=$(module)
 
 	# The Windows tree packed with the certificate named, and a stand-in
 	# for the source archive, which a release needs and the Windows tree
@@ -90,12 +148,41 @@ setup_file() {
 		W1_101166_DOWNLOAD_URL='https://example.org/w1-101166/{version}/{file}' \
 		"$RELEASE" -o "$SIGNED" --gather "$TREE" >"$BATS_FILE_TMPDIR/signed.log" 2>&1
 	unzip -p "$SIGNED/$ZIP_NAME" "$NAME-win64/bin/W1_101166.exe" >"$BATS_FILE_TMPDIR/W1_101166.exe"
+	# As a publisher must keep a key: in a PKCS#12 file with a passphrase,
+	# and in a token.
+	release pkcs12 W1_101166_AUTHENTICODE_PKCS12="$CA/signer.p12" W1_101166_AUTHENTICODE_SECRET="file:$CA/passphrase"
+	release token W1_101166_AUTHENTICODE_CERT="$CA/signer.chain.pem" \
+		W1_101166_AUTHENTICODE_KEY='pkcs11:token=w1-101166;object=signer' \
+		W1_101166_AUTHENTICODE_PKCS11_MODULE="$MODULE" W1_101166_AUTHENTICODE_SECRET=env:W1_TEST_PIN
 }
 
-@test "the .exe in the released .zip verifies against the authority; tampered with, or unsigned, it does not" {
+# module: SoftHSM2's PKCS#11 module.
+module() {
+	dpkg-query -L libsofthsm2 | grep -m 1 '/libsofthsm2\.so$'
+}
+
+@test "signed with the key in PEM, in a PKCS#12 file with its passphrase, or in a SoftHSM2 token: the .exe in the .zip and the .msi verify against the root, and carry the signer's certificate and the intermediate's, not the root's" {
+	local release file failed=()
+	for release in "$SIGNED" "$BATS_FILE_TMPDIR/pkcs12.release" "$BATS_FILE_TMPDIR/token.release"; do
+		[[ -f $release/SHA256SUMS ]] || { failed+=("$release: not made: $(cat "${release%.release}.log" 2>/dev/null)"); continue; }
+		unzip -p "$release/$ZIP_NAME" "$NAME-win64/bin/W1_101166.exe" >"$BATS_TEST_TMPDIR/W1_101166.exe"
+		for file in "$BATS_TEST_TMPDIR/W1_101166.exe" "$release/$MSI_NAME"; do
+			if ! osslsigncode verify -CAfile "$CA/root.pem" -in "$file" >/dev/null 2>&1; then
+				failed+=("$release: ${file##*/} does not verify against the root")
+			elif [ "$(subjects "$file" | sort)" != $'CN = W1_101166 test intermediate\nCN = W1_101166 test signer' ]; then
+				failed+=("$release: ${file##*/}'s signature carries $(subjects "$file" | paste -sd '|')")
+			fi
+		done
+	done
+	report_failed
+}
+
+@test "the .exe in the released .zip verifies against the authority; tampered with, or unsigned, it does not; a line says the signatures have no timestamp" {
 	local exe=$BATS_FILE_TMPDIR/W1_101166.exe tampered=$BATS_TEST_TMPDIR/tampered.exe
 	cat "$BATS_FILE_TMPDIR/signed.log"
-	grep -Fqx "release: the .exe signed with Authenticode, and verified against the chain in $CA/signer.chain.pem" \
+	grep -Fqx "release: the .exe and the .msi signed with Authenticode, and verified against the chain in $CA/signer.chain.pem" \
+		"$BATS_FILE_TMPDIR/signed.log"
+	grep -Fqx "release: the signatures carry no timestamp, so they end with the certificate: W1_101166_AUTHENTICODE_TIMESTAMP names no RFC 3161 server" \
 		"$BATS_FILE_TMPDIR/signed.log"
 	osslsigncode verify -CAfile "$CA/root.pem" -in "$exe" >/dev/null
 	# A byte of the program's code, past the headers, that the signature covers.
@@ -154,26 +241,28 @@ unsigned_tree() {
 	unsigned_tree "$BATS_TEST_TMPDIR/tree"
 	run "$RELEASE" -o "$out" --gather "$BATS_TEST_TMPDIR/tree"
 	[ "$status" -eq 0 ]
-	[[ $output == *$'\nrelease: the .exe is not signed with Authenticode, since W1_101166_AUTHENTICODE_CERT names no certificate\n'* ]]
+	[[ $output == *$'\nrelease: the .exe and the .msi are not signed with Authenticode, since W1_101166_AUTHENTICODE_CERT and _PKCS12 name no certificate\n'* ]]
 	[[ $output == *$'\nrelease: no winget or Scoop manifests, since W1_101166_DOWNLOAD_URL names no download address\n'* ]]
 	cmp "$W1_PACKAGES/$ZIP_NAME" "$out/$ZIP_NAME"
 	[ -z "$(find "$out" -name '*.yaml' -o -name '*.scoop.json')" ]
 }
 
-@test "with a certificate named, an unsigned .zip is refused in one line before anything is gathered" {
+@test "with a certificate named, an unsigned .msi is refused in one line before anything is gathered" {
 	local out=$BATS_TEST_TMPDIR/out
 	unsigned_tree "$BATS_TEST_TMPDIR/tree"
 	run env W1_101166_AUTHENTICODE_CERT="$CA/signer.chain.pem" W1_101166_AUTHENTICODE_KEY="$CA/signer.key" \
 		"$RELEASE" -o "$out" --gather "$BATS_TEST_TMPDIR/tree"
 	[ "$status" -ne 0 ]
 	[ "${#lines[@]}" -eq 1 ]
-	[[ $output == "release: $NAME-win64/bin/W1_101166.exe in "*"/$ZIP_NAME is not signed with the certificate in '$CA/signer.chain.pem', or does not verify against its chain" ]]
+	[[ $output == "release: "*"/$MSI_NAME is not signed with the certificate in '$CA/signer.chain.pem', or does not verify against its chain" ]]
 	[ ! -e "$out" ]
 }
 
-# Run without --gather, where a cmake that would build says so.
-@test "a certificate or key that cannot sign, or an address the manifests cannot take, stops the run in one line before anything is built" {
-	local stubs=$BATS_TEST_TMPDIR/stubs out=$BATS_TEST_TMPDIR/out case cert key url expected failed=() cmake
+# Run without --gather, where a cmake that would build says so. A case's
+# variables: CERT, KEY, PKCS12 (files of the authority's), SECRET (file:
+# one of its files, or env:NAME), MODULE (SoftHSM2's), TIMESTAMP and URL.
+@test "each key, certificate, passphrase, PIN, time-stamping server or address that cannot serve is refused in one line naming its cause, before anything is built" {
+	local stubs=$BATS_TEST_TMPDIR/stubs out=$BATS_TEST_TMPDIR/out case settings expected failed=() cmake setting value vars
 	cmake=$(command -v cmake)
 	mkdir "$stubs"
 	# A workflow would build; a script (-P) builds nothing.
@@ -184,25 +273,48 @@ unsigned_tree() {
 		exit 1
 	EOF
 	chmod +x "$stubs/cmake"
-	while IFS='|' read -r case cert key url expected; do
-		run env "PATH=$stubs:$PATH" W1_101166_AUTHENTICODE_CERT="${cert:+$CA/$cert}" \
-			W1_101166_AUTHENTICODE_KEY="${key:+$CA/$key}" W1_101166_DOWNLOAD_URL="$url" "$RELEASE" -o "$out"
+	while IFS='|' read -r case settings expected; do
+		vars=()
+		for setting in $settings; do
+			value=${setting#*=}
+			case $setting in
+			CERT=* | KEY=[!p]* | PKCS12=*) value=$CA/$value ;;
+			SECRET=file:*) value=file:$CA/${value#file:} ;;
+			MODULE) value=$MODULE ;;
+			esac
+			vars+=("W1_101166_AUTHENTICODE_${setting%%=*}=$value")
+		done
+		vars=("${vars[@]/W1_101166_AUTHENTICODE_URL=/W1_101166_DOWNLOAD_URL=}")
+		vars=("${vars[@]/W1_101166_AUTHENTICODE_MODULE=/W1_101166_AUTHENTICODE_PKCS11_MODULE=}")
+		run env "PATH=$stubs:$PATH" "${vars[@]}" "$RELEASE" -o "$out"
 		if [ "$status" -eq 0 ] || [ "${#lines[@]}" -ne 1 ] || [[ $output != "release: "*"$expected"* ]]; then
 			failed+=("$case: status $status, and not one line saying '$expected': $output")
 		elif [ -e "$BATS_TEST_TMPDIR/built" ] || [ -e "$out" ]; then
 			failed+=("$case: refused only after a build was started, or $out made")
 		fi
 	done <<-'EOF'
-		the key of another certificate|signer.chain.pem|other.key||is not the key of the certificate
-		an expired certificate|expired.chain.pem|expired.key||has expired
-		a certificate not for code signing|server.chain.pem|server.key||does not verify against its chain
-		a certificate without the root of its chain|signer.pem|signer.key||does not verify against its chain
-		a missing certificate|missing.pem|signer.key||which is not a file that can be read
-		a missing key|signer.chain.pem|missing.key||which is not a file that can be read
-		a certificate without its key|signer.chain.pem|||only one is set
-		an address that is not http|||ftp://example.org/{file}|is not an http:// or https:// address
-		an address without the file's name|||https://example.org/{version}/|{file} must be in it
-		a placeholder of no known name|||https://example.org/{name}/{file}|its placeholders are {version} and {file}
+		the key of another certificate|CERT=signer.chain.pem KEY=other.key|is not the key of the certificate
+		an expired certificate|CERT=expired.chain.pem KEY=expired.key|has expired
+		a certificate not valid yet|CERT=future.chain.pem KEY=future.key|is not valid yet: it comes into force on 2099-01-01 00:00 UTC
+		a certificate for another use|CERT=server.chain.pem KEY=server.key|is not for code signing
+		a certificate that names no use|CERT=anyuse.chain.pem KEY=anyuse.key|is not for code signing
+		a certificate without the root of its chain|CERT=signer.noroot.pem KEY=signer.key|holds no root of the certificate's chain
+		a missing certificate|CERT=missing.pem KEY=signer.key|which is not a file that can be read
+		a missing key|CERT=signer.chain.pem KEY=missing.key|which is not a file that can be read
+		a certificate without its key|CERT=signer.chain.pem|only one is set
+		an encrypted key and no passphrase|CERT=signer.chain.pem KEY=signer.encrypted.key|the passphrase that W1_101166_AUTHENTICODE_SECRET names is wrong, or it names none
+		an encrypted key and the wrong passphrase|CERT=signer.chain.pem KEY=signer.encrypted.key SECRET=file:wrong|the passphrase that W1_101166_AUTHENTICODE_SECRET names is wrong
+		a PKCS#12 file and the wrong passphrase|PKCS12=signer.p12 SECRET=file:wrong|cannot be opened: the passphrase that W1_101166_AUTHENTICODE_SECRET names is wrong
+		a PKCS#12 file and a variable that is not set|PKCS12=signer.p12 SECRET=env:W1_TEST_NOT_SET|no variable W1_TEST_NOT_SET is set
+		a PKCS#12 file and a certificate too|PKCS12=signer.p12 CERT=signer.chain.pem|names them again
+		a passphrase named neither way|PKCS12=signer.p12 SECRET=a-pass-phrase|it is file:PATH or env:NAME
+		a token and the wrong PIN|CERT=signer.chain.pem KEY=pkcs11:token=w1-101166;object=signer MODULE SECRET=env:W1_TEST_NOT_THE_PIN|PIN incorrect
+		a token that is not there|CERT=signer.chain.pem KEY=pkcs11:token=none;object=signer MODULE SECRET=env:W1_TEST_PIN|object not found
+		a token and no module|CERT=signer.chain.pem KEY=pkcs11:token=w1-101166;object=signer SECRET=env:W1_TEST_PIN|names no PKCS#11 module
+		a time-stamping server that cannot be reached|CERT=signer.chain.pem KEY=signer.key TIMESTAMP=http://127.0.0.1:9/|the time-stamping server 'http://127.0.0.1:9/' gave osslsigncode no timestamp for probe.exe: Connection refused
+		an address that is not http|URL=ftp://example.org/{file}|is not an http:// or https:// address
+		an address without the file's name|URL=https://example.org/{version}/|{file} must be in it
+		a placeholder of no known name|URL=https://example.org/{name}/{file}|its placeholders are {version} and {file}
 	EOF
 	report_failed
 }

@@ -9,7 +9,8 @@
 # and package-kinds.cmake, which reads it; CPackProjectConfig.cmake, what
 # cpack sets for each kind of package; normalize-staging.cmake and normalize-packages.cmake, which
 # cpack runs before and after packing; authenticode.cmake, which signs the
-# .exe before it is packed where the releaser names a certificate;
+# .exe before it is packed, and the .msi once made, where the releaser
+# names a certificate;
 # rpmsign.cmake, which signs the .rpm once it is packed where the releaser
 # names a key; msi.cmake, what the .msi is made with; third-party.cmake and sbom.cmake, the notices of the code
 # linked in and the SBOMs; texts/, the Python steps that write those and
@@ -34,7 +35,7 @@ set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/authenticode.cmake"
     "${CMAKE_CURRENT_LIST_DIR}/normalize-staging.cmake")
 set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/normalize-packages.cmake"
-    "${CMAKE_CURRENT_LIST_DIR}/rpmsign.cmake")
+    "${CMAKE_CURRENT_LIST_DIR}/authenticode.cmake" "${CMAKE_CURRENT_LIST_DIR}/rpmsign.cmake")
 
 include("${CMAKE_CURRENT_LIST_DIR}/package-kinds.cmake")
 if(WIN32)

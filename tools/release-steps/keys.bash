@@ -13,7 +13,7 @@
 # reads one as a pattern. Sets signing_folder, which cleanup removes.
 make_signing_folder() {
 	signing_folder=
-	[[ -n ${W1_101166_SIGNING_KEY:-}${W1_101166_AUTHENTICODE_CERT:-}${W1_101166_AUTHENTICODE_KEY:-} ]] || return 0
+	[[ -n ${W1_101166_SIGNING_KEY:-}${W1_101166_AUTHENTICODE_CERT:-}${W1_101166_AUTHENTICODE_KEY:-}${W1_101166_AUTHENTICODE_PKCS12:-} ]] || return 0
 	signing_folder=$(plain_tmpdir)
 	signing_folder=$(
 		trap '' INT TERM HUP
@@ -105,62 +105,136 @@ check_rpmsign() {
 	rpm_signed "$signing_folder/probe.rpm" || die "the package of no content that rpmsign signed does not verify with the key $fingerprint"
 }
 
-# authenticode_verify PROGRAM: signed by the certificate, whose chain it
-# verifies against.
+# authenticode_verify FILE: signed by the certificate, and verifies
+# against the root of its chain.
 authenticode_verify() {
-	osslsigncode verify -CAfile "$certificate" -require-leaf-hash "sha256:$leaf_hash" \
+	osslsigncode verify -CAfile "$signing_folder/roots.pem" -require-leaf-hash "sha256:$leaf_hash" \
 		-in "$1" >/dev/null 2>&1
 }
 
-# check_authenticode: a certificate and key that can sign, as a key is
-# tried: each file read, the key the certificate's, the certificate in
-# force, and a small .exe signed with them that verifies against the
-# chain, pinned to the certificate by its SHA-256. Sets certificate,
-# certificate_key and leaf_hash.
+# absolute VARIABLE: the file VARIABLE names, by its full name: cpack
+# signs in the build trees, not here.
+absolute() {
+	local path
+	path=$(realpath -- "${!1}" && echo .) || die "$1 is '${!1}', which is not a file that can be read"
+	printf -v "$1" '%s' "${path%$'\n.'}"
+}
+
+# check_authenticode: what W1_101166_AUTHENTICODE_* name (authenticode-sign
+# in cmake/packaging says what) can sign, as a key is tried: each file
+# read, the passphrase or PIN right, the certificate in force and for code
+# signing, the key the certificate's, its chain up to a root, a small .exe
+# signed with them that verifies against that root, pinned to the
+# certificate by its SHA-256, and a timestamp from the server named. Sets
+# certificate (what names it, for the release's lines), leaf_hash and
+# timestamp_line.
 check_authenticode() {
-	local file mingw=x86_64-w64-mingw32-gcc
-	certificate=${W1_101166_AUTHENTICODE_CERT:-}
-	certificate_key=${W1_101166_AUTHENTICODE_KEY:-}
+	local file mingw=x86_64-w64-mingw32-gcc variable secret=() pubkey start why
+	certificate=${W1_101166_AUTHENTICODE_PKCS12:-${W1_101166_AUTHENTICODE_CERT:-}}
 	leaf_hash=
-	[[ -n $certificate || -n $certificate_key ]] || return 0
-	[[ -n $certificate && -n $certificate_key ]] ||
-		die "W1_101166_AUTHENTICODE_CERT and W1_101166_AUTHENTICODE_KEY name the certificate and its key together, and only one is set"
+	timestamp_line=
+	[[ -n ${W1_101166_AUTHENTICODE_CERT:-}${W1_101166_AUTHENTICODE_KEY:-}${W1_101166_AUTHENTICODE_PKCS12:-} ]] || return 0
+	if [[ -n ${W1_101166_AUTHENTICODE_PKCS12:-} ]]; then
+		[[ -z ${W1_101166_AUTHENTICODE_CERT:-}${W1_101166_AUTHENTICODE_KEY:-} ]] ||
+			die "W1_101166_AUTHENTICODE_PKCS12 names the key and the certificate, and W1_101166_AUTHENTICODE_CERT or _KEY names them again"
+	else
+		[[ -n ${W1_101166_AUTHENTICODE_CERT:-} && -n ${W1_101166_AUTHENTICODE_KEY:-} ]] ||
+			die "W1_101166_AUTHENTICODE_CERT and W1_101166_AUTHENTICODE_KEY name the certificate and its key together, and only one is set"
+	fi
 	command -v osslsigncode >/dev/null || die "osslsigncode, which signs the .exe with Authenticode, was not found (Debian's osslsigncode has it)"
 	command -v openssl >/dev/null || die "openssl, which reads the Authenticode certificate, was not found (Debian's openssl has it)"
 	command -v unzip >/dev/null || die "unzip, which takes the .exe out of the .zip to verify it, was not found"
 	command -v "$mingw" >/dev/null ||
-		die "W1_101166_AUTHENTICODE_CERT names a certificate, and there is no .exe to sign: no MinGW-w64 compiler ($mingw) is here to build the Windows program"
-	for file in "W1_101166_AUTHENTICODE_CERT:$certificate" "W1_101166_AUTHENTICODE_KEY:$certificate_key"; do
-		[[ -f ${file#*:} && -r ${file#*:} ]] || die "${file%%:*} is '${file#*:}', which is not a file that can be read"
+		die "'$certificate' names a certificate, and there is no .exe to sign: no MinGW-w64 compiler ($mingw) is here to build the Windows program"
+	for variable in W1_101166_AUTHENTICODE_CERT W1_101166_AUTHENTICODE_KEY W1_101166_AUTHENTICODE_PKCS12 W1_101166_AUTHENTICODE_PKCS11_MODULE; do
+		[[ -n ${!variable:-} && ${!variable} != pkcs11:* ]] || continue
+		[[ -f ${!variable} && -r ${!variable} ]] || die "$variable is '${!variable}', which is not a file that can be read"
+		absolute "$variable"
+		export "${variable?}"
 	done
-	# By their full names: cpack signs in the build trees, not here.
-	certificate=$(realpath -- "$certificate" && echo .) && certificate=${certificate%$'\n.'}
-	certificate_key=$(realpath -- "$certificate_key" && echo .) && certificate_key=${certificate_key%$'\n.'}
-	export W1_101166_AUTHENTICODE_CERT=$certificate W1_101166_AUTHENTICODE_KEY=$certificate_key
-	leaf_hash=$(openssl x509 -in "$certificate" -outform DER 2>/dev/null | sha256sum) ||
-		die "W1_101166_AUTHENTICODE_CERT is '$certificate', which holds no certificate in PEM"
+	certificate=${W1_101166_AUTHENTICODE_PKCS12:-${W1_101166_AUTHENTICODE_CERT:-}}
+	# The passphrase or PIN, for openssl here as for osslsigncode.
+	case ${W1_101166_AUTHENTICODE_SECRET:-} in
+	'') ;;
+	file:*)
+		file=${W1_101166_AUTHENTICODE_SECRET#file:}
+		[[ -f $file && -r $file ]] || die "W1_101166_AUTHENTICODE_SECRET names the file '$file', which is not a file that can be read"
+		absolute file
+		export W1_101166_AUTHENTICODE_SECRET=file:$file
+		secret=(-passin "file:$file")
+		;;
+	env:*)
+		variable=${W1_101166_AUTHENTICODE_SECRET#env:}
+		[[ $variable =~ ^[A-Za-z_][A-Za-z0-9_]*$ && -n ${!variable+set} ]] ||
+			die "W1_101166_AUTHENTICODE_SECRET is 'env:$variable', and no variable $variable is set"
+		export "${variable?}"
+		secret=(-passin "env:$variable")
+		;;
+	*) die "W1_101166_AUTHENTICODE_SECRET is '$W1_101166_AUTHENTICODE_SECRET': it is file:PATH or env:NAME" ;;
+	esac
+	((${#secret[@]})) || secret=(-passin pass:)
+
+	# The chain, and the public key of the key that signs with it.
+	if [[ -n ${W1_101166_AUTHENTICODE_PKCS12:-} ]]; then
+		openssl pkcs12 -in "$certificate" -nokeys "${secret[@]}" -out "$signing_folder/chain.pem" </dev/null >/dev/null 2>&1 ||
+			die "the PKCS#12 file '$certificate' cannot be opened: the passphrase that W1_101166_AUTHENTICODE_SECRET names is wrong, or it names none"
+		pubkey=$(openssl pkcs12 -in "$certificate" -nocerts -nodes "${secret[@]}" </dev/null 2>/dev/null |
+			openssl pkey -pubout 2>/dev/null) || die "the PKCS#12 file '$certificate' holds no private key"
+	else
+		openssl x509 -in "$certificate" -noout 2>/dev/null || die "W1_101166_AUTHENTICODE_CERT is '$certificate', which holds no certificate in PEM"
+		cp -- "$certificate" "$signing_folder/chain.pem"
+		pubkey=
+		if [[ $W1_101166_AUTHENTICODE_KEY != pkcs11:* ]]; then
+			pubkey=$(openssl pkey -in "$W1_101166_AUTHENTICODE_KEY" "${secret[@]}" -pubout </dev/null 2>/dev/null) ||
+				die "the key in '$W1_101166_AUTHENTICODE_KEY' cannot be read: it is not a private key in PEM, or the passphrase that W1_101166_AUTHENTICODE_SECRET names is wrong, or it names none"
+		elif [[ -z ${W1_101166_AUTHENTICODE_PKCS11_MODULE:-} ]]; then
+			die "W1_101166_AUTHENTICODE_KEY is a key in a token, and W1_101166_AUTHENTICODE_PKCS11_MODULE names no PKCS#11 module to reach it"
+		fi
+	fi
+	# The first certificate is the signer's.
+	openssl x509 -in "$signing_folder/chain.pem" -out "$signing_folder/leaf.pem" 2>/dev/null || die "'$certificate' holds no certificate"
+	leaf_hash=$(openssl x509 -in "$signing_folder/leaf.pem" -outform DER | sha256sum)
 	leaf_hash=${leaf_hash%% *}
-	openssl x509 -in "$certificate" -noout -checkend 0 >/dev/null 2>&1 ||
+	start=$(openssl x509 -in "$signing_folder/leaf.pem" -noout -startdate | sed 's/^notBefore=//')
+	start=$(date -d "$start" +%s) || die "cannot read when the certificate in '$certificate' comes into force"
+	((start <= $(date +%s))) || die "the certificate in '$certificate' is not valid yet: it comes into force on $(date -u -d "@$start" '+%Y-%m-%d %H:%M UTC')"
+	openssl x509 -in "$signing_folder/leaf.pem" -noout -checkend 0 >/dev/null 2>&1 ||
 		die "the certificate in '$certificate' has expired"
-	openssl pkey -in "$certificate_key" -passin pass: -noout </dev/null >/dev/null 2>&1 ||
-		die "W1_101166_AUTHENTICODE_KEY is '$certificate_key', which holds no private key in PEM that can be read without a passphrase"
-	cmp -s <(openssl x509 -in "$certificate" -noout -pubkey 2>/dev/null) \
-		<(openssl pkey -in "$certificate_key" -passin pass: -pubout </dev/null 2>/dev/null) ||
-		die "the key in '$certificate_key' is not the key of the certificate in '$certificate'"
+	# Every certificate a CA issues for code signing names it among its
+	# extended key usages (the CA/Browser Forum requires it); one that
+	# names none, good for any use to Windows, is refused all the same.
+	openssl x509 -in "$signing_folder/leaf.pem" -noout -ext extendedKeyUsage 2>/dev/null | grep -q '^ *\(.*, \)\{0,1\}Code Signing\(,.*\)\{0,1\}$' ||
+		die "the certificate in '$certificate' is not for code signing: its extended key usage must name codeSigning"
+	[[ -z $pubkey ]] || cmp -s <(openssl x509 -in "$signing_folder/leaf.pem" -noout -pubkey) <(printf '%s\n' "$pubkey") ||
+		die "the key of '${W1_101166_AUTHENTICODE_KEY:-$certificate}' is not the key of the certificate in '$certificate'"
+	# The roots that the chain goes up to, which the signatures are
+	# verified against and do not carry.
+	csplit -s -z -f "$signing_folder/cert." "$signing_folder/chain.pem" '/-----BEGIN CERTIFICATE-----/' '{*}'
+	: >"$signing_folder/roots.pem"
+	for file in "$signing_folder"/cert.*; do
+		! openssl verify -no-CApath -no-CAstore -CAfile "$file" "$file" >/dev/null 2>&1 || cat -- "$file" >>"$signing_folder/roots.pem"
+	done
+	[[ -s $signing_folder/roots.pem ]] ||
+		die "'$certificate' holds no root of the certificate's chain: it must hold the chain up to its root, which the signatures are verified against and do not carry"
+
 	mkdir -- "$signing_folder/probe"
 	printf 'int main(void) { return 0; }\n' | "$mingw" -x c -o "$signing_folder/probe/probe.exe" - >/dev/null 2>&1 ||
 		die "$mingw cannot build the small .exe that tries the certificate"
-	# Signed as cpack signs the staged .exe.
-	cmake "-DCPACK_TEMPORARY_INSTALL_DIRECTORY=$signing_folder/probe" -P "$root/cmake/packaging/authenticode.cmake" >/dev/null 2>&1 ||
-		die "osslsigncode cannot sign an .exe with the certificate in '$certificate' and the key in '$certificate_key'"
+	why=$("$root/cmake/packaging/authenticode-sign" --no-timestamp "$signing_folder/probe/probe.exe" 2>&1) || die "${why#authenticode-sign: }"
 	authenticode_verify "$signing_folder/probe/probe.exe" ||
-		die "an .exe signed with the certificate in '$certificate' does not verify against its chain: it must be for code signing (extendedKeyUsage codeSigning), and the file must hold its chain up to the root"
+		die "an .exe signed with '${W1_101166_AUTHENTICODE_KEY:-$certificate}' does not verify against the chain in '$certificate': the key is not the certificate's, or the chain is broken"
+	if [[ -n ${W1_101166_AUTHENTICODE_TIMESTAMP:-} ]]; then
+		why=$("$root/cmake/packaging/authenticode-sign" "$signing_folder/probe/probe.exe" 2>&1) || die "${why#authenticode-sign: }"
+		timestamp_line="release: each signature is timestamped by $W1_101166_AUTHENTICODE_TIMESTAMP, so it holds after the certificate expires"
+	else
+		timestamp_line="release: the signatures carry no timestamp, so they end with the certificate: W1_101166_AUTHENTICODE_TIMESTAMP names no RFC 3161 server"
+	fi
 	rm -rf -- "$signing_folder/probe"
 }
 
 # verify_signatures TREE...: before anything is gathered, the .exe in each
-# .zip is signed by the certificate and verifies against its chain, and
-# each .rpm is signed by the key. Sets authenticode_line.
+# .zip and each .msi is signed by the certificate and verifies against its
+# chain, and each .rpm is signed by the key. Sets authenticode_line.
 verify_signatures() {
 	local tree file entry programs=0
 	for tree; do
@@ -168,6 +242,12 @@ verify_signatures() {
 		for file in "$tree"/*.rpm; do
 			[[ -z $key || ! -f $file.sha256 ]] || rpm_signed "$file" ||
 				die "$file is not signed with the key $fingerprint: cpack signs it where W1_101166_SIGNING_KEY names the key by its fingerprint"
+		done
+		for file in "$tree"/*.msi; do
+			[[ -f $file && -f $file.sha256 ]] || continue
+			((++programs))
+			[[ -z $certificate ]] || authenticode_verify "$file" ||
+				die "$file is not signed with the certificate in '$certificate', or does not verify against its chain"
 		done
 		for file in "$tree"/*.zip; do
 			[[ -f $file && -f $file.sha256 ]] || continue
@@ -183,9 +263,9 @@ verify_signatures() {
 		done
 	done
 	if [[ -n $certificate ]]; then
-		((programs)) || die "W1_101166_AUTHENTICODE_CERT names a certificate, and no .zip here holds an .exe that it signed"
-		authenticode_line="release: the .exe signed with Authenticode, and verified against the chain in $certificate"
+		((programs)) || die "'$certificate' names a certificate, and no .zip here holds an .exe that it signed, nor is there an .msi"
+		authenticode_line="release: the .exe and the .msi signed with Authenticode, and verified against the chain in $certificate"
 	elif ((programs)); then
-		authenticode_line="release: the .exe is not signed with Authenticode, since W1_101166_AUTHENTICODE_CERT names no certificate"
+		authenticode_line="release: the .exe and the .msi are not signed with Authenticode, since W1_101166_AUTHENTICODE_CERT and _PKCS12 name no certificate"
 	fi
 }
