@@ -8,44 +8,75 @@
 # release or as the whole new one, and nothing beside it.
 
 
+# released_name FILE: whether FILE, a path in the release, is named as
+# this script names what it gathers: at the top, a name of the package's
+# or the notices'; below it, a manifest where the catalogues' layouts put
+# it (cmake/packaging/texts/manifests.py): winget's folder of a version,
+# manifests/LETTER/PUBLISHER/PACKAGE/VERSION/, holding the files named for
+# the identifier PUBLISHER.PACKAGE, and a Scoop bucket's bucket/NAME.json.
+# So no part of such a path can be . or ..: a part of an identifier holds
+# no dot, and a version is numbers.
+released_name() {
+	local file=$1 identifier
+	if [[ $file != */* ]]; then
+		[[ $file == "$name"[-_]* || $file == THIRD-PARTY-NOTICES-* ]]
+	elif [[ $file =~ ^manifests/[a-z0-9]/([^./]+)/([^./]+)/[0-9]+(\.[0-9]+)*/([^/]+)\.yaml$ ]]; then
+		identifier=${BASH_REMATCH[1]}.${BASH_REMATCH[2]}
+		[[ ${BASH_REMATCH[4]} == "$identifier" || ${BASH_REMATCH[4]} == "$identifier".installer ||
+			${BASH_REMATCH[4]} == "$identifier".locale.+([A-Za-z-]) ]]
+	else
+		[[ $file == "bucket/$name.json" ]]
+	fi
+}
+
 # Why the folder $1 is not an earlier release, which a new one may replace;
 # nothing when it is one: SHA256SUMS, its signature, and the files it
 # lists, each matching it and each named as this script names what it
-# gathers, one of them the source archive. Anything else may be the
-# user's, and is not ours to remove.
+# gathers, one of them the source archive, and no folder but those that
+# hold them. Anything else may be the user's, and is not ours to remove.
 not_a_release() {
 	local folder=$1 line entry file sources=0
-	local -A listed=([SHA256SUMS]=1 [SHA256SUMS.asc]=1)
+	local -A listed=([SHA256SUMS]=1 [SHA256SUMS.asc]=1) folders=()
 	if [[ ! -f $folder/SHA256SUMS || -L $folder/SHA256SUMS ]]; then
 		echo "it has no SHA256SUMS"
 		return
 	fi
 	while IFS= read -r line || [[ -n $line ]]; do
-		if [[ ! $line =~ ^[0-9a-f]{64}\ [\ *]([^/]+)$ ]]; then
+		if [[ ! $line =~ ^[0-9a-f]{64}\ [\ *](.+)$ ]]; then
 			echo "its SHA256SUMS holds a line that is not a checksum of a file in it"
 			return
 		fi
 		file=${BASH_REMATCH[1]}
-		if [[ $file != "$name"[-_]* && $file != THIRD-PARTY-NOTICES-* ]]; then
+		if ! released_name "$file"; then
 			echo "its SHA256SUMS lists $file, which no release holds"
 			return
 		fi
 		[[ $file != "$name"-+([0-9.]).tar.gz ]] || ((++sources))
 		listed[$file]=1
+		while [[ $file == */* ]]; do
+			file=${file%/*}
+			folders[$file]=1
+		done
 	done <"$folder/SHA256SUMS"
 	if ((sources != 1)); then
 		echo "its SHA256SUMS lists no source archive"
 		return
 	fi
 	while IFS= read -r -d '' entry; do
-		if [[ -z ${listed[${entry##*/}]:-} ]]; then
-			echo "it holds ${entry##*/}, which its SHA256SUMS does not list"
+		file=${entry#"$folder"/}
+		if [[ -n ${folders[$file]:-} ]]; then
+			if [[ ! -d $entry || -L $entry ]]; then
+				echo "$file in it is not a folder"
+				return
+			fi
+		elif [[ -z ${listed[$file]:-} ]]; then
+			echo "it holds $file, which its SHA256SUMS does not list"
 			return
 		elif [[ ! -f $entry || -L $entry ]]; then
-			echo "${entry##*/} in it is not a plain file"
+			echo "$file in it is not a plain file"
 			return
 		fi
-	done < <(find "$folder" -mindepth 1 -maxdepth 1 -print0)
+	done < <(find "$folder" -mindepth 1 -print0)
 	if ! (cd -- "$folder" && sha256sum --quiet --strict -c SHA256SUMS) >/dev/null 2>&1; then
 		echo "its files do not match its SHA256SUMS"
 	fi

@@ -70,19 +70,19 @@ sign_source() {
 		die "the key $fingerprint did not sign the source archive (gpg's reason above)"
 }
 
-# write_sums: SHA256SUMS over every other file of the release, which must
-# then verify.
+# write_sums: SHA256SUMS over every other file of the release, those in
+# the manifests' folders too, which must then verify.
 write_sums() {
 	(
 		cd "$work/new" || exit
-		mapfile -d '' files < <(find . -maxdepth 1 -type f -printf '%P\0' | LC_ALL=C sort -z)
+		mapfile -d '' files < <(find . -type f -printf '%P\0' | LC_ALL=C sort -z)
 		sha256sum -- "${files[@]}" >SHA256SUMS && sha256sum --quiet --strict -c SHA256SUMS
 	) || die "cannot write SHA256SUMS in $work/new"
 }
 
 # sign_sums: SHA256SUMS gets a detached OpenPGP signature, where a key is
-# named; then every file a mode that does not depend on the releaser's
-# umask. Sets signed_line.
+# named; then every file and folder in the release a mode that does not
+# depend on the releaser's umask. Sets signed_line.
 sign_sums() {
 	if [[ -n $key ]]; then
 		gpg --batch --yes --local-user "$fingerprint!" --armor --detach-sign --output "$work/new/SHA256SUMS.asc" -- "$work/new/SHA256SUMS" ||
@@ -91,5 +91,5 @@ sign_sums() {
 	else
 		signed_line="release: unsigned, since W1_101166_SIGNING_KEY names no key"
 	fi
-	chmod 0644 -- "$work/new"/*
+	find "$work/new" -mindepth 1 \( -type d -exec chmod 0755 -- {} + \) -o \( -exec chmod 0644 -- {} + \)
 }
