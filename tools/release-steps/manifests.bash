@@ -21,15 +21,14 @@ check_download_url() {
 # write_manifests: beside the .zip of version $version in the release.
 # Sets manifests_line.
 write_manifests() {
-	local zips why
-	zips=("$work/new/$name-$version"-win64.zip)
+	local zip=$work/new/$name-$version-win64.zip why
 	if [[ -z $download_url ]]; then
 		manifests_line="release: no winget or Scoop manifests, since W1_101166_DOWNLOAD_URL names no download address"
-	elif ((${#zips[@]} == 0)); then
+	elif [[ ! -f $zip ]]; then
 		manifests_line="release: no winget or Scoop manifests, since the release has no .zip of the Windows program"
 	else
-		[[ -f ${zips[0]}.cdx.json ]] || die "${zips[0]##*/} has no SBOM, which the manifests are made from"
-		why=$("${manifests[@]}" "--zip=${zips[0]}" "--sbom=${zips[0]}.cdx.json" "--output-dir=$work/new" 2>&1) || die "$why"
-		manifests_line="release: winget and Scoop manifests for ${zips[0]##*/}, downloaded from $download_url"
+		[[ -f $zip.cdx.json ]] || die "${zip##*/} has no SBOM, which the manifests are made from"
+		why=$("${manifests[@]}" "--zip=$zip" "--sbom=$zip.cdx.json" "--output-dir=$work/new" 2>&1) || die "$why"
+		manifests_line="release: winget and Scoop manifests for ${zip##*/}, downloaded from $download_url"
 	fi
 }
