@@ -14,7 +14,8 @@ option(W1_101166_SANITIZE "Build with AddressSanitizer and UBSan (glibc, dynamic
 # manifests for the addresses. The suites, their fixtures and distcheck
 # pack with them unset, as anyone else would.
 set(W1_101166_RELEASER_VARIABLES W1_101166_SIGNING_KEY W1_101166_AUTHENTICODE_CERT
-    W1_101166_AUTHENTICODE_KEY W1_101166_AUTHENTICODE_TIMESTAMP W1_101166_DOWNLOAD_URL W1_101166_HOMEPAGE)
+    W1_101166_AUTHENTICODE_KEY W1_101166_AUTHENTICODE_TIMESTAMP W1_101166_DOWNLOAD_URL W1_101166_HOMEPAGE
+    W1_101166_PUBLISHER_URL W1_101166_VERSIONS_URL)
 
 # The C library of the Linux program: musl where it is installed, since its
 # static start-up costs a fraction of glibc's; glibc otherwise. Only the

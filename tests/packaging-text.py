@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """cmake/packaging/texts/run.py, the text steps, run as CMake runs it, on small fixtures:
 the changelogs made from NEWS.md, the notices taken from Debian's copyright
-files after a link, and the SBOMs. Each case is a row of a table.
+files after a link, the SBOMs, and the manifests as tools/release runs
+their step. Each case is a row of a table.
 
 W1_PACKAGING  the steps' program (default: the one in this checkout)
 """
 
+import hashlib
 import json
 import os
 import pathlib
@@ -14,17 +16,20 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import zipfile
 
 PACKAGING = os.environ.get("W1_PACKAGING") or str(
     pathlib.Path(__file__).resolve().parent.parent / "cmake" / "packaging" / "texts" / "run.py")
+# What checks the manifests against their formats' rules.
+MANIFEST_RULES = pathlib.Path(__file__).resolve().parent / "manifest-rules.py"
 # Where each step's module is, which its faults name.
 NOTICES = os.path.join(os.path.dirname(PACKAGING), "notices.py")
 CONTACT = "W1_101166 developers <dev@w1-101166.invalid>"
 
 
-def run(*args):
+def run(*args, env=None):
     return subprocess.run([sys.executable, PACKAGING, *args], capture_output=True, text=True,
-                          check=False)
+                          check=False, env=env)
 
 
 class Case(unittest.TestCase):
@@ -796,6 +801,125 @@ class Sbom(Case):
         serials = {json.loads((self.dir / "out" / f"{name}.cdx.json").read_text())["serialNumber"]
                    for name in ("a.deb", "b.rpm")}
         self.assertEqual(len(serials), 2)
+
+# The manifests --------------------------------------------------------------
+
+ZIP = "w1-101166-1.0.0-win64.zip"
+MSI = "w1-101166-1.0.0-win64.msi"
+PROGRAM = "w1-101166-1.0.0-win64/bin/W1_101166.exe"
+# An .msi's Property table as msiinfo exports it.
+PROPERTY_TABLE = ("Property\tValue\r\ns72\tl0\r\nProperty\tProperty\r\n"
+                  "ProductCode\t{5C1B9A4E-0F3D-4B7A-9E21-6D8C3F0A1B2C}\r\n"
+                  "UpgradeCode\t{0E7D2C91-8A4B-4F6E-B3D5-2C1A9F8E7D60}\r\nProductName\tW1_101166\r\n")
+# msiinfo for a stand-in .msi whose bytes are that table: what it exports,
+# and what else it is asked, or of another file, it cannot.
+MSIINFO = """#!/bin/sh
+[ "$1" = export ] && [ "$3" = Property ] && head -n 1 "$2" | grep -q '^Property' || exit 1
+exec cat "$2"
+"""
+GITHUB = "https://github.com/owner/w1/releases/download"
+NO_CHECKVER = ("the Scoop manifest has no checkver or autoupdate, since W1_101166_DOWNLOAD_URL is not of "
+               "GitHub's releases and W1_101166_VERSIONS_URL names no page that lists the versions")
+FROM_GITHUB = "Scoop finds new versions in the releases of https://github.com/owner/w1"
+
+# Name, the download address, the homepage, the page that lists the
+# versions, and Scoop's checkver, with what the release says of it.
+CHECKVER = [
+    ("GitHub's releases tagged v and the version, of the homepage's repository",
+     f"{GITHUB}/v{{version}}/{{file}}", "https://github.com/owner/w1/", "", "github", FROM_GITHUB),
+    ("GitHub's releases tagged with the version, and another homepage",
+     f"{GITHUB}/{{version}}/{{file}}", "https://example.org/", "",
+     {"github": "https://github.com/owner/w1"}, FROM_GITHUB),
+    ("a page that lists the versions, taken before GitHub's releases",
+     f"{GITHUB}/v{{version}}/{{file}}", "https://github.com/owner/w1", "https://example.org/all",
+     {"url": "https://example.org/all", "regex": r"w1-101166-([\d.]+)-win64\.zip"},
+     "Scoop finds new versions on https://example.org/all"),
+    ("GitHub's releases tagged otherwise", f"{GITHUB}/release-{{version}}/{{file}}",
+     "https://github.com/owner/w1", "", None, NO_CHECKVER),
+    ("another address, and no page that lists the versions", "https://example.org/{version}/{file}",
+     "https://example.org/", "", None, NO_CHECKVER),
+]
+
+PAGE_FAULT = "is '{}', which is not an http:// or https:// address without blanks"
+# Name, the arguments besides a good address (and, where the case has it,
+# the .zip, its SBOM and the .msi), the .msi's bytes, whether msiinfo is on
+# the PATH, and the one line that stops the step.
+MANIFEST_FAULTS = [
+    ("no project's page", [], None, True,
+     "W1_101166_DOWNLOAD_URL asks for winget and Scoop manifests, which name the project's page, "
+     "and W1_101166_HOMEPAGE names none"),
+    ("a project's page that is no address", ["--homepage=example.org"], None, True,
+     "W1_101166_HOMEPAGE " + PAGE_FAULT.format("example.org")),
+    ("a publisher's page with a blank", ["--homepage=https://example.org/", "--publisher-url=https://a b/"],
+     None, True, "W1_101166_PUBLISHER_URL " + PAGE_FAULT.format("https://a b/")),
+    ("a page of the versions by ftp", ["--homepage=https://example.org/", "--versions-url=ftp://example.org/"],
+     None, True, "W1_101166_VERSIONS_URL " + PAGE_FAULT.format("ftp://example.org/")),
+    ("no msiinfo", ["--homepage=https://example.org/"], None, False,
+     "msiinfo, which reads the codes of the .msi that the winget manifest names, was not found: "
+     "apt-get install msitools"),
+    ("an .msi that msiinfo cannot read", ["--homepage=https://example.org/"], "not an .msi", True,
+     "msiinfo cannot read the Property table of {msi}"),
+    ("an .msi with no UpgradeCode", ["--homepage=https://example.org/"],
+     PROPERTY_TABLE.replace("UpgradeCode", "UpgradeKind"), True,
+     "{msi} has no UpgradeCode of the form {{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}} in its Property table, "
+     "which the winget manifest names"),
+    ("a ProductCode in lower case, which Windows Installer does not take", ["--homepage=https://example.org/"],
+     PROPERTY_TABLE.replace("5C1B9A4E", "5c1b9a4e"), True,
+     "{msi} has no ProductCode of the form {{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}} in its Property table, "
+     "which the winget manifest names"),
+]
+
+
+class Manifests(Case):
+    def setUp(self):
+        super().setUp()
+        with zipfile.ZipFile(self.dir / ZIP, "w") as archive:
+            archive.writestr(zipfile.ZipInfo(PROGRAM, (2026, 12, 14, 0, 0, 0)), b"MZ")
+        digest = hashlib.sha256((self.dir / ZIP).read_bytes()).hexdigest()
+        self.write(f"{ZIP}.cdx.json", json.dumps({"metadata": {"component": {
+            "name": "W1_101166", "version": "1.0.0", "description": "a profile",
+            "licenses": [{"license": {"id": "MIT"}}], "supplier": {"name": "W1_101166 developers"},
+            "hashes": [{"alg": "SHA-256", "content": digest}]}}}))
+        self.write(MSI, PROPERTY_TABLE)
+        stubs = self.dir / "stubs"
+        self.write("stubs/msiinfo", MSIINFO).chmod(0o755)
+        self.env = dict(os.environ, PATH=f"{stubs}{os.pathsep}{os.environ['PATH']}")
+
+    def manifests(self, *args, made=True, env=None):
+        shutil.rmtree(self.dir / "out", ignore_errors=True)
+        made = [f"--zip={self.dir / ZIP}", f"--sbom={self.dir / ZIP}.cdx.json", f"--msi={self.dir / MSI}",
+                f"--output-dir={self.dir / 'out'}"] if made else []
+        return run("manifests", *args, *made, env=env or self.env)
+
+    def test_scoop_finds_new_versions_where_it_can(self):
+        for name, url, homepage, versions, checkver, said in CHECKVER:
+            with self.subTest(name):
+                result = self.manifests(f"--url={url}", f"--homepage={homepage}", f"--versions-url={versions}")
+                self.assert_ran(result)
+                self.assertEqual(result.stdout, f"winget manifests for {MSI} and {ZIP}, and a Scoop manifest "
+                                 f"for {ZIP}, downloaded from {url}; {said}\n")
+                scoop = json.loads((self.dir / "out" / "bucket" / "w1-101166.json").read_text(encoding="utf-8"))
+                self.assertEqual(scoop.get("checkver"), checkver)
+                autoupdate = checkver and {
+                    "url": url.replace("{version}", "$version").replace("{file}", "w1-101166-$version-win64.zip"),
+                    "hash": {"url": "$url.sha256"}, "extract_dir": "w1-101166-$version-win64"}
+                self.assertEqual(scoop.get("autoupdate"), autoupdate)
+                rules = subprocess.run(
+                    [sys.executable, MANIFEST_RULES, self.dir / "out",
+                     self.dir / ZIP, url.format(version="1.0.0", file=ZIP),
+                     self.dir / MSI, url.format(version="1.0.0", file=MSI)],
+                    capture_output=True, text=True, check=False, env=self.env)
+                self.assertEqual((rules.returncode, rules.stderr), (0, ""))
+
+    def test_what_stops_the_manifests(self):
+        for name, args, msi, msiinfo, message in MANIFEST_FAULTS:
+            with self.subTest(name):
+                self.write(MSI, msi or PROPERTY_TABLE)
+                env = self.env if msiinfo else dict(os.environ, PATH=str(self.dir / "no-such-folder"))
+                result = self.manifests("--url=https://example.org/{version}/{file}", *args,
+                                        made=msi is not None, env=env)
+                self.assert_fault(result, message.format(msi=self.dir / MSI))
+                self.assertFalse((self.dir / "out").exists())
 
 
 if __name__ == "__main__":

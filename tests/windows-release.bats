@@ -5,8 +5,9 @@
 # intermediate, and the signer), with the key in a PEM file, in a PKCS#12
 # file with a passphrase, and in a SoftHSM2 token; each still printing the
 # profile under Wine; keys and certificates that cannot sign refused before
-# the build, each with its cause; and the winget and Scoop manifests of the
-# .zip.
+# the build, each with its cause; and the winget manifests of the .msi and
+# the .zip and the Scoop manifest of the .zip, where their catalogues take
+# them.
 #
 # W1_BUILD_DIR   the configured and built Windows tree
 # W1_SOURCE_DIR  the source tree
@@ -62,7 +63,10 @@ setup_file() {
 	done
 	export NAME="w1-101166-$W1_VERSION" RELEASE="$W1_SOURCE_DIR/tools/release"
 	export ZIP_NAME="$NAME-win64.zip" MSI_NAME="$NAME-win64.msi" CA=$BATS_FILE_TMPDIR/ca
+	export PATTERN='https://example.org/w1-101166/{version}/{file}' HOMEPAGE=https://example.org/w1-101166/
 	export URL="https://example.org/w1-101166/$W1_VERSION/$ZIP_NAME"
+	export MSI_URL="https://example.org/w1-101166/$W1_VERSION/$MSI_NAME"
+	export NO_CHECKVER="the Scoop manifest has no checkver or autoupdate, since W1_101166_DOWNLOAD_URL is not of GitHub's releases and W1_101166_VERSIONS_URL names no page that lists the versions"
 
 	# The authority: a root, an intermediate issued by it, and certificates
 	# the intermediate issued. The signer's key is kept as it comes, in PEM
@@ -145,7 +149,7 @@ setup_file() {
 	(cd "$TREE" && sha256sum "$NAME.tar.gz" >"$NAME.tar.gz.sha256")
 	export SIGNED=$BATS_FILE_TMPDIR/signed
 	W1_101166_AUTHENTICODE_CERT=$CA/signer.chain.pem W1_101166_AUTHENTICODE_KEY=$CA/signer.key \
-		W1_101166_DOWNLOAD_URL='https://example.org/w1-101166/{version}/{file}' \
+		W1_101166_DOWNLOAD_URL=$PATTERN W1_101166_HOMEPAGE=$HOMEPAGE W1_101166_PUBLISHER_URL=https://example.org/ \
 		"$RELEASE" -o "$SIGNED" --gather "$TREE" >"$BATS_FILE_TMPDIR/signed.log" 2>&1
 	unzip -p "$SIGNED/$ZIP_NAME" "$NAME-win64/bin/W1_101166.exe" >"$BATS_FILE_TMPDIR/W1_101166.exe"
 	# As a publisher must keep a key: in a PKCS#12 file with a passphrase,
@@ -216,24 +220,96 @@ module() {
 	[ "$(stat -c %s "$BATS_TEST_TMPDIR/out")" -eq 43 ]
 }
 
-@test "the winget and Scoop manifests keep their formats' rules and name the .zip by its SHA-256, in SHA256SUMS" {
-	grep -Fqx "release: winget and Scoop manifests for $ZIP_NAME, downloaded from https://example.org/w1-101166/{version}/{file}" \
+@test "the winget and Scoop manifests keep their formats' rules where their catalogues take them, name the .msi and the .zip by their SHA-256s, and are in SHA256SUMS" {
+	local locale
+	grep -Fqx "release: winget manifests for $MSI_NAME and $ZIP_NAME, and a Scoop manifest for $ZIP_NAME, downloaded from $PATTERN; $NO_CHECKVER" \
 		"$BATS_FILE_TMPDIR/signed.log"
-	"$BATS_TEST_DIRNAME/manifest-rules.py" "$SIGNED" "$SIGNED/$ZIP_NAME" "$URL"
-	for manifest in winget.yaml winget.locale.en-US.yaml winget.installer.yaml scoop.json; do
-		grep -q "  $NAME.$manifest\$" "$SIGNED/SHA256SUMS"
-	done
-	# A release with manifests is an earlier release, which a new one replaces.
-	cp -r "$SIGNED" "$BATS_TEST_TMPDIR/out"
-	"$RELEASE" -o "$BATS_TEST_TMPDIR/out" --gather "$TREE" >/dev/null
+	"$BATS_TEST_DIRNAME/manifest-rules.py" "$SIGNED" "$SIGNED/$ZIP_NAME" "$URL" "$SIGNED/$MSI_NAME" "$MSI_URL"
+	locale=$SIGNED/manifests/w/W1_101166/W1_101166/$W1_VERSION/W1_101166.W1_101166.locale.en-US.yaml
+	grep -Fqx "PackageUrl: $HOMEPAGE" "$locale"
+	grep -Fqx "PublisherUrl: https://example.org/" "$locale"
+	[ "$(jq -r .homepage "$SIGNED/bucket/w1-101166.json")" = "$HOMEPAGE" ]
+	(cd "$SIGNED" && find manifests bucket -type f | LC_ALL=C sort) >"$BATS_TEST_TMPDIR/manifests"
+	grep / "$SIGNED/SHA256SUMS" | sed 's/^[0-9a-f]\{64\}  //' >"$BATS_TEST_TMPDIR/listed"
+	diff -u "$BATS_TEST_TMPDIR/manifests" "$BATS_TEST_TMPDIR/listed"
+}
+
+# An earlier release with manifests, as the case leaves it: one with its
+# files alone in its folders is replaced; any other is left as it was.
+@test "a release with manifests is an earlier release, which a new one replaces; with anything else in its folders, it is not" {
+	local case expected out failed=() folder=manifests/w/W1_101166/W1_101166/$W1_VERSION
+	while IFS='|' read -r case expected; do
+		out=$BATS_TEST_TMPDIR/${#failed[@]}-$RANDOM
+		cp -r "$SIGNED" "$out"
+		case $case in
+		"a file added among the manifests") echo notes >"$out/manifests/w/notes.txt" ;;
+		"a file of the caller's in a folder, listed in SHA256SUMS")
+			mkdir "$out/photos"
+			echo photo >"$out/photos/1.jpg"
+			(cd "$out" && sha256sum photos/1.jpg >>SHA256SUMS)
+			;;
+		"a folder added in the bucket") mkdir "$out/bucket/old" ;;
+		"a manifest that is a link") ln -sf "../$ZIP_NAME" "$out/bucket/w1-101166.json" ;;
+		"a folder of the manifests that is a link")
+			mv "$out/$folder" "$out.moved"
+			ln -s "$out.moved" "$out/$folder"
+			;;
+		esac
+		run "$RELEASE" -o "$out" --gather "$TREE"
+		if [[ -z $expected ]]; then
+			[ "$status" -eq 0 ] || failed+=("$case: status $status: $output")
+		elif [ "$status" -eq 0 ] || [ "${#lines[@]}" -ne 1 ] || [[ $output != "release: "*"$expected"* ]]; then
+			failed+=("$case: status $status, and not one line saying '$expected': $output")
+		fi
+	done <<-EOF
+		the release as it was|
+		a file added among the manifests|it holds manifests/w/notes.txt, which its SHA256SUMS does not list
+		a file of the caller's in a folder, listed in SHA256SUMS|its SHA256SUMS lists photos/1.jpg, which no release holds
+		a folder added in the bucket|it holds bucket/old, which its SHA256SUMS does not list
+		a manifest that is a link|bucket/w1-101166.json in it is not a plain file
+		a folder of the manifests that is a link|$folder in it is not a folder
+	EOF
+	report_failed
 }
 
 # What the Windows tree packs without a certificate, and the stand-in
-# source archive: a tree of an unsigned release.
+# source archive (and .msi, where it packs none): a tree of an unsigned
+# release.
 unsigned_tree() {
 	mkdir "$1"
 	find "$W1_PACKAGES" -maxdepth 1 -type f -exec cp -t "$1" {} +
 	cp "$TREE/$NAME.tar.gz" "$TREE/$NAME.tar.gz.sha256" "$1/"
+	[[ -f $1/$MSI_NAME ]] || cp "$TREE/$MSI_NAME" "$TREE/$MSI_NAME.sha256" "$1/"
+}
+
+# Each run under a umask that keeps what it writes to its owner, so that
+# the modes the release sets are seen.
+@test "the winget installers are those of the release, the .msi and the .zip, or the .zip alone; with no .zip, there are no manifests" {
+	local case removed versions expected out failed=() rules
+	while IFS='|' read -r case removed versions expected; do
+		out=$BATS_TEST_TMPDIR/${#failed[@]}-out
+		rm -rf "$BATS_TEST_TMPDIR/tree"
+		unsigned_tree "$BATS_TEST_TMPDIR/tree"
+		[[ -z $removed ]] || rm "$BATS_TEST_TMPDIR/tree/$removed" "$BATS_TEST_TMPDIR/tree/$removed".*
+		run bash -c 'umask 077 && exec "$@"' umask env W1_101166_DOWNLOAD_URL="$PATTERN" W1_101166_HOMEPAGE="$HOMEPAGE" \
+			W1_101166_VERSIONS_URL="$versions" "$RELEASE" -o "$out" --gather "$BATS_TEST_TMPDIR/tree"
+		rules=("$out" "$out/$ZIP_NAME" "$URL")
+		[[ -n $removed ]] || rules+=("$out/$MSI_NAME" "$MSI_URL")
+		if [ "$status" -ne 0 ] || [[ $output != *$'\n'"release: $expected"$'\n'* ]]; then
+			failed+=("$case: status $status, and no line 'release: $expected': $output")
+		elif [[ $removed == "$ZIP_NAME" ]]; then
+			[[ ! -e $out/manifests && ! -e $out/bucket ]] || failed+=("$case: manifests were written")
+		elif ! "$BATS_TEST_DIRNAME/manifest-rules.py" "${rules[@]}"; then
+			failed+=("$case: the manifests break their rules, above")
+		elif [[ -n $(find "$out" -mindepth 1 \( -type d ! -perm 0755 \) -o \( -type f ! -perm 0644 \)) ]]; then
+			failed+=("$case: of other modes than 0755 and 0644: $(find "$out" -mindepth 1 -printf '%m %P\n')")
+		fi
+	done <<-EOF
+		the .msi and the .zip|||winget manifests for $MSI_NAME and $ZIP_NAME, and a Scoop manifest for $ZIP_NAME, downloaded from $PATTERN; $NO_CHECKVER
+		the .zip alone, and a page that lists the versions|$MSI_NAME|https://example.org/w1-101166/|winget and Scoop manifests for $ZIP_NAME, downloaded from $PATTERN; Scoop finds new versions on https://example.org/w1-101166/
+		the .msi alone|$ZIP_NAME||no winget or Scoop manifests, since the release has no .zip of the Windows program
+	EOF
+	report_failed
 }
 
 @test "without a certificate or a download address, the .zip is gathered as packed, and a line says each" {
@@ -244,7 +320,7 @@ unsigned_tree() {
 	[[ $output == *$'\nrelease: the .exe and the .msi are not signed with Authenticode, since W1_101166_AUTHENTICODE_CERT and _PKCS12 name no certificate\n'* ]]
 	[[ $output == *$'\nrelease: no winget or Scoop manifests, since W1_101166_DOWNLOAD_URL names no download address\n'* ]]
 	cmp "$W1_PACKAGES/$ZIP_NAME" "$out/$ZIP_NAME"
-	[ -z "$(find "$out" -name '*.yaml' -o -name '*.scoop.json')" ]
+	[ ! -e "$out/manifests" ] && [ ! -e "$out/bucket" ]
 }
 
 @test "with a certificate named, an unsigned .msi is refused in one line before anything is gathered" {
@@ -315,6 +391,7 @@ unsigned_tree() {
 		an address that is not http|URL=ftp://example.org/{file}|is not an http:// or https:// address
 		an address without the file's name|URL=https://example.org/{version}/|{file} must be in it
 		a placeholder of no known name|URL=https://example.org/{name}/{file}|its placeholders are {version} and {file}
+		an address and no project's page|URL=https://example.org/{version}/{file}|and W1_101166_HOMEPAGE names none
 	EOF
 	report_failed
 }

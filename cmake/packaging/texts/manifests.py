@@ -1,28 +1,40 @@
-"""For tools/release: a winget manifest set and a Scoop manifest for the
-.zip, from its SBOM, its SHA-256 and the address it is downloaded from."""
+"""For tools/release: the winget manifests of the .msi and the .zip, and
+the Scoop manifest of the .zip, from the .zip's SBOM, the files' SHA-256s,
+the .msi's Property table and the address they are downloaded from."""
 
 import hashlib
 import json
 import os
 import re
+import shutil
+import subprocess
 import sys
 import zipfile
 
 from common import Fault, write_text
 
 #
-# For a publisher to submit: winget's multi-file manifest set (version,
-# defaultLocale, installer; schema 1.6.0) and a Scoop app manifest, for
-# the .zip that holds the portable program. Their facts are the release's
-# own: the SBOM beside the .zip names the program, its version, summary,
-# licence and supplier, and the .zip itself its SHA-256 and the .exe's
-# path in it. The download address is a pattern, {version} and {file}
-# standing for the version and the file's name.
+# For a publisher to copy as they are: winget's multi-file manifest set
+# (version, defaultLocale, installer; schema 1.12.0, the one winget's
+# community catalogue takes) in that catalogue's layout, and a Scoop app
+# manifest where a bucket keeps it. Their facts are the release's own: the
+# SBOM beside the .zip names the program, its version, summary, licence
+# and supplier; the .zip itself its SHA-256 and the .exe's path in it; the
+# .msi, where the release has one, its SHA-256 and, in its Property table,
+# the codes Windows Installer knows it by. The download address is a
+# pattern, {version} and {file} standing for the version and the file's
+# name. The pages named are the releaser's: none is made from the address.
 
-WINGET_SCHEMA = "1.6.0"
+WINGET_SCHEMA = "1.12.0"
 WINGET_LOCALE = "en-US"
 PLACEHOLDER = re.compile(r"\{([^{}]*)\}")
 PLACEHOLDERS = ("version", "file")
+PAGE = re.compile(r"[Hh][Tt][Tt][Pp][Ss]?://[^\s/]+(/\S*)?")
+# Windows Installer takes its codes in upper case, braced.
+GUID = re.compile(r"\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\}")
+# Scoop's GitHub check reads the version from the latest release's tag,
+# taking a v before it: so only a tag that is the version, or v and it.
+GITHUB_RELEASE = re.compile(r"https://github\.com/([^/{}\s]+/[^/{}\s]+)/releases/download/[vV]?\{version\}/\{file\}")
 
 
 def check_url(pattern):
@@ -38,8 +50,18 @@ def check_url(pattern):
     return pattern
 
 
+def check_page(variable, page):
+    if not PAGE.fullmatch(page):
+        raise Fault(f"{variable} is '{page}', which is not an http:// or https:// address without blanks")
+
+
 def expand(pattern, version, file):
     return PLACEHOLDER.sub(lambda match: {"version": version, "file": file}[match.group(1)], pattern)
+
+
+def sha256_of(path):
+    with open(path, "rb") as file:
+        return hashlib.sha256(file.read()).hexdigest()
 
 
 def yaml_text(yaml, fields, schema):
@@ -50,23 +72,68 @@ def yaml_text(yaml, fields, schema):
             + yaml.safe_dump(fields, sort_keys=False, allow_unicode=True, width=1000))
 
 
+def write_file(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    write_text(path, text)
+
+
+def msi_codes(msi):
+    """The ProductCode and UpgradeCode of the .msi, from its Property
+    table as msiinfo exports it: three lines of header, then a row a
+    property, its name and value split by a tab."""
+    exported = subprocess.run(["msiinfo", "export", msi, "Property"], capture_output=True,
+                              encoding="utf-8", errors="surrogateescape", check=False)
+    if exported.returncode:
+        raise Fault(f"msiinfo cannot read the Property table of {msi}")
+    properties = dict(line.partition("\t")[::2] for line in exported.stdout.splitlines()[3:])
+    for code in ("ProductCode", "UpgradeCode"):
+        if not GUID.fullmatch(properties.get(code, "")):
+            raise Fault(f"{msi} has no {code} of the form {{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}} in its "
+                        "Property table, which the winget manifest names")
+    return properties["ProductCode"], properties["UpgradeCode"]
+
+
+def checkver_of(pattern, homepage, versions_url, zip_name, version):
+    """Scoop's checkver, and what the release says of it: only where it can
+    find the next version. A page the releaser names is taken first; else
+    GitHub's releases, by Scoop's own check, which names the repository
+    where the homepage is not it."""
+    if versions_url:
+        regex = zip_name.replace(".", "\\.").replace(version.replace(".", "\\."), "([\\d.]+)")
+        return {"url": versions_url, "regex": regex}, f"Scoop finds new versions on {versions_url}"
+    github = GITHUB_RELEASE.fullmatch(pattern)
+    if github:
+        repository = f"https://github.com/{github.group(1)}"
+        checkver = "github" if homepage.rstrip("/") == repository else {"github": repository}
+        return checkver, f"Scoop finds new versions in the releases of {repository}"
+    return None, ("the Scoop manifest has no checkver or autoupdate, since W1_101166_DOWNLOAD_URL is not "
+                  "of GitHub's releases and W1_101166_VERSIONS_URL names no page that lists the versions")
+
+
 def run(args):
     pattern = check_url(args.url)
+    if not args.homepage:
+        raise Fault("W1_101166_DOWNLOAD_URL asks for winget and Scoop manifests, which name the project's "
+                    "page, and W1_101166_HOMEPAGE names none")
+    check_page("W1_101166_HOMEPAGE", args.homepage)
+    for variable, page in (("W1_101166_PUBLISHER_URL", args.publisher_url),
+                           ("W1_101166_VERSIONS_URL", args.versions_url)):
+        if page:
+            check_page(variable, page)
     # Asked before the build too, with no --zip.
     try:
         import yaml  # pylint: disable=import-outside-toplevel
     except ImportError:
         raise Fault(f"{sys.executable} cannot import yaml, with which the winget manifests are written: "
                     "apt-get install python3-yaml") from None
+    if not shutil.which("msiinfo"):
+        raise Fault("msiinfo, which reads the codes of the .msi that the winget manifest names, was not found: "
+                    "apt-get install msitools")
     if not args.zip:
         return
-    homepage = args.homepage or re.match(r"[^:]+://[^/]+/", pattern).group(0)
-    if not re.fullmatch(r"[Hh][Tt][Tt][Pp][Ss]?://[^\s/]+(/\S*)?", homepage):
-        raise Fault(f"W1_101166_HOMEPAGE is '{homepage}', which is not an http:// or https:// address without blanks")
     with open(args.sbom, encoding="utf-8") as file:
         component = json.load(file)["metadata"]["component"]
-    with open(args.zip, "rb") as file:
-        digest = hashlib.sha256(file.read()).hexdigest()
+    digest = sha256_of(args.zip)
     if {"alg": "SHA-256", "content": digest} not in component.get("hashes", []):
         raise Fault(f"{args.sbom} does not name the SHA-256 of {args.zip}, {digest}")
     with zipfile.ZipFile(args.zip) as archive:
@@ -84,50 +151,75 @@ def run(args):
     licence = licence["license"]["id"] if "license" in licence else licence["expression"]
     publisher = component["supplier"]["name"]
     zip_name = os.path.basename(args.zip)
+    ending = f"-{version}-win64.zip"
+    if not zip_name.endswith(ending):
+        raise Fault(f"{zip_name} is not named PACKAGE{ending}, as the version its SBOM names asks")
+    package = zip_name[:-len(ending)]
     url = expand(pattern, version, zip_name)
+
+    # winget: the catalogue's folder of the version, under the first letter
+    # of the identifier and a folder for each of its parts, and in it the
+    # files named for the identifier.
     identifier = f"{name}.{name}"
-    alias = os.path.splitext(os.path.basename(program))[0]
-    prefix = os.path.join(args.output_dir, f"{os.path.basename(args.zip)[:-len('-win64.zip')]}")
+    folder = os.path.join(args.output_dir, "manifests", identifier[0].lower(), *identifier.split("."), version)
+    installers = []
+    if args.msi:
+        product_code, upgrade_code = msi_codes(args.msi)
+        # Installed for the user alone, with no rights to ask for; a newer
+        # .msi is a major upgrade of the older, which it removes itself.
+        installers.append({
+            "Architecture": "x64",
+            "InstallerType": "msi",
+            "Scope": "user",
+            "InstallerUrl": expand(pattern, version, os.path.basename(args.msi)),
+            "InstallerSha256": sha256_of(args.msi).upper(),
+            "ProductCode": product_code,
+            "UpgradeBehavior": "install",
+            "AppsAndFeaturesEntries": [{"UpgradeCode": upgrade_code}],
+        })
+    installers.append({
+        "Architecture": "x64",
+        "InstallerType": "zip",
+        "NestedInstallerType": "portable",
+        "NestedInstallerFiles": [{
+            "RelativeFilePath": program.replace("/", "\\"),
+            "PortableCommandAlias": os.path.splitext(os.path.basename(program))[0],
+        }],
+        "InstallerUrl": url,
+        "InstallerSha256": digest.upper(),
+    })
 
     def winget(kind, fields):
         return {"PackageIdentifier": identifier, "PackageVersion": version, **fields,
                 "ManifestType": kind, "ManifestVersion": WINGET_SCHEMA}
 
     schema = "https://aka.ms/winget-manifest.{}." + WINGET_SCHEMA + ".schema.json"
-    write_text(prefix + ".winget.yaml", yaml_text(yaml, winget("version", {
+    write_file(os.path.join(folder, f"{identifier}.yaml"), yaml_text(yaml, winget("version", {
         "DefaultLocale": WINGET_LOCALE,
     }), schema.format("version")))
-    write_text(prefix + f".winget.locale.{WINGET_LOCALE}.yaml", yaml_text(yaml, winget("defaultLocale", {
+    locale = {
         "PackageLocale": WINGET_LOCALE,
         "Publisher": publisher,
+        **({"PublisherUrl": args.publisher_url} if args.publisher_url else {}),
         "PackageName": name,
-        "PackageUrl": homepage,
+        "PackageUrl": args.homepage,
         "License": licence,
         "ShortDescription": summary,
-    }), schema.format("defaultLocale")))
-    write_text(prefix + ".winget.installer.yaml", yaml_text(yaml, winget("installer", {
-        "InstallerType": "zip",
-        "NestedInstallerType": "portable",
-        "NestedInstallerFiles": [{
-            "RelativeFilePath": program.replace("/", "\\"),
-            "PortableCommandAlias": alias,
-        }],
-        "Installers": [{
-            "Architecture": "x64",
-            "InstallerUrl": url,
-            "InstallerSha256": digest.upper(),
-        }],
-    }), schema.format("installer")))
+    }
+    write_file(os.path.join(folder, f"{identifier}.locale.{WINGET_LOCALE}.yaml"),
+               yaml_text(yaml, winget("defaultLocale", locale), schema.format("defaultLocale")))
+    write_file(os.path.join(folder, f"{identifier}.installer.yaml"),
+               yaml_text(yaml, winget("installer", {"Installers": installers}), schema.format("installer")))
 
     # Scoop: the .zip's top folder taken off, the program on the PATH as a
-    # shim; checkver finds the next version on the homepage by the .zip's
-    # name, and autoupdate takes its hash from the .sha256 beside it.
+    # shim; where checkver finds the next version, autoupdate takes its
+    # .zip from the same address and its hash from the .sha256 beside it.
     def versioned(text):
         return text.replace(version, "$version")
     scoop = {
         "version": version,
         "description": summary,
-        "homepage": homepage,
+        "homepage": args.homepage,
         "license": licence,
         "url": url,
         "hash": digest,
@@ -135,20 +227,34 @@ def run(args):
     if top:
         scoop["extract_dir"] = top
     scoop["bin"] = inside.replace("/", "\\")
-    scoop["checkver"] = {"url": homepage,
-                         "regex": zip_name.replace(".", "\\.").replace(version.replace(".", "\\."), "([\\d.]+)")}
-    autoupdate = {"url": expand(pattern, "$version", versioned(zip_name)), "hash": {"url": "$url.sha256"}}
-    if top:
-        autoupdate["extract_dir"] = versioned(top)
-    scoop["autoupdate"] = autoupdate
-    write_text(prefix + ".scoop.json", json.dumps(scoop, indent=4, ensure_ascii=False) + "\n")
+    checkver, checkver_said = checkver_of(pattern, args.homepage, args.versions_url, zip_name, version)
+    if checkver:
+        scoop["checkver"] = checkver
+        autoupdate = {"url": expand(pattern, "$version", versioned(zip_name)), "hash": {"url": "$url.sha256"}}
+        if top:
+            autoupdate["extract_dir"] = versioned(top)
+        scoop["autoupdate"] = autoupdate
+    # A bucket is a repository whose bucket/ folder holds a manifest an
+    # app, named for it: so scoop install takes the package's name.
+    write_file(os.path.join(args.output_dir, "bucket", f"{package}.json"),
+               json.dumps(scoop, indent=4, ensure_ascii=False) + "\n")
+
+    if args.msi:
+        made = (f"winget manifests for {os.path.basename(args.msi)} and {zip_name}, "
+                f"and a Scoop manifest for {zip_name}")
+    else:
+        made = f"winget and Scoop manifests for {zip_name}"
+    print(f"{made}, downloaded from {pattern}; {checkver_said}")
 
 
 def add_step(steps):
-    step = steps.add_parser("manifests", help="winget and Scoop manifests for the .zip; with no --zip, "
-                            "only check the download address")
+    step = steps.add_parser("manifests", help="winget and Scoop manifests for the .msi and .zip; with no "
+                            "--zip, only check what they are to be made of")
     step.add_argument("--url", required=True, help="the download address, with {version} and {file}")
-    step.add_argument("--homepage", default="", help="the project's page; by default, the address's host")
+    step.add_argument("--homepage", default="", help="the project's page")
+    step.add_argument("--publisher-url", default="", help="the publisher's page, for winget")
+    step.add_argument("--versions-url", default="", help="a page that lists the versions, for Scoop")
+    step.add_argument("--msi", default="", help="the .msi, where the release has one")
     for name in ("zip", "sbom", "output-dir"):
         step.add_argument("--" + name, default="")
     step.set_defaults(run=run)

@@ -5,17 +5,18 @@ project and Debian already say; one module a step:
   notices   after each link: the notices of the code linked in, and what
             the SBOMs name of each component
   sbom      after cpack: a CycloneDX 1.5 SBOM beside each package
-  manifests for tools/release: winget and Scoop manifests of the .zip
+  manifests for tools/release: winget manifests of the .msi and .zip, and
+            Scoop's of the .zip
   msi       for cpack: the .msi of the staged files
 
   python3 cmake/packaging/texts/run.py STEP ...
 
 CMake runs it (packaging.cmake, third-party.cmake, and for cpack
-sbom.cmake and normalize-packages.cmake), only in a
-tree that makes packages; tools/release runs the manifests step. The
-standard library, python3-debian and, for the manifests, python3-yaml,
-and for the .msi, python3-olefile only. A fault is one line on standard
-error, and exit status 1.
+sbom.cmake and normalize-packages.cmake), only in a tree that makes
+packages; tools/release runs the manifests step. The standard library,
+python3-debian and, for the manifests, python3-yaml and msitools'
+msiinfo, and for the .msi, python3-olefile only. A fault is one line on
+standard error, and exit status 1.
 """
 
 import argparse
