@@ -127,6 +127,10 @@ def check_names(top, presets, faults):
         for name, found in re.findall(r"`((w1[-_]101166)[-_][^`]*[0-9][^`]*)`", read(top, path)):
             if found != package or not re.search(rf"[-_]{re.escape(version)}([-_./]|$)", name):
                 faults.append(f"{path}: {name} is not named for {package} {version}")
+        # winget's folder of a version, as the catalogue lays it out.
+        for folder in re.findall(r"`(manifests/[^`]*?/([0-9][^/`]*)/)`", read(top, path)):
+            if folder[1] != version:
+                faults.append(f"{path}: {folder[0]} is not the folder of version {version}")
 
 
 def check_profile(top, faults):
