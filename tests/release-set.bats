@@ -595,6 +595,7 @@ in_mount_namespace() {
 	diff -r "$UNSIGNED" "$out"
 }
 
+# Into TMPDIR itself, where the release makes its clone too.
 @test "a workflow whose configure fails for any reason but a missing tool fails the release" {
 	local src=$BATS_TEST_TMPDIR/src
 	clone "$src"
@@ -602,7 +603,7 @@ in_mount_namespace() {
 	jq '.configurePresets[0].toolchainFile = "${sourceDir}/cmake/faulty.cmake"' "$W1_SOURCE_DIR/CMakePresets.json" >"$src/CMakePresets.json"
 	git -C "$src" add cmake/faulty.cmake CMakePresets.json
 	git -C "$src" -c user.name=test -c user.email=test@w1-101166.invalid commit -q -m "A fault of the build"
-	run "$src/tools/release" -o "$BATS_TEST_TMPDIR/out"
+	run env TMPDIR="$BATS_TEST_TMPDIR" "$src/tools/release" -o "$BATS_TEST_TMPDIR/out"
 	[ "$status" -eq 1 ]
 	[ "${lines[-1]}" = "release: the amd64 workflow failed" ]
 	[ ! -e "$BATS_TEST_TMPDIR/out" ]

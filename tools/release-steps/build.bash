@@ -83,9 +83,14 @@ make_source() {
 	[[ -e $root/.git ]] || return 0
 	folder=$(plain_tmpdir)
 	# One run at a time clears and makes: else one would take another's
-	# new folder, not yet locked, for a stale one.
-	{ exec {folder_lock}<"$folder" && flock --wait 60 "$folder_lock"; } ||
-		die "cannot lock $folder to make the release's clone there"
+	# new folder, not yet locked, for a stale one. Where the release goes
+	# into that folder too, the run holds its lock already, and a second
+	# would wait on the first.
+	folder_lock=
+	if [[ ! $folder -ef $parent ]]; then
+		{ exec {folder_lock}<"$folder" && flock --wait 60 "$folder_lock"; } ||
+			die "cannot lock $folder to make the release's clone there"
+	fi
 	for stale in "$folder"/w1-101166-release.??????; do
 		[[ -d $stale && ! -L $stale && -O $stale ]] || continue
 		exec {stale_lock}<"$stale" || continue
@@ -100,7 +105,7 @@ make_source() {
 	) || die "cannot make a folder for the release's clone in $folder"
 	{ exec {source_lock}<"$source_folder" && flock --nonblock "$source_lock"; } ||
 		die "cannot lock the folder of the release's clone, $source_folder"
-	exec {folder_lock}<&-
+	[[ -z $folder_lock ]] || exec {folder_lock}<&-
 	built_from=$source_folder/W1_101166
 	{
 		git clone -q --no-checkout -- "$root" "$built_from" &&
