@@ -142,14 +142,16 @@ def check_profile(top, faults):
 
     readme = read(top, "README.md")
     # Each sample of a shell running it: the prompt, the command, the text
-    # and the prompt again, right after the last line.
+    # and the prompt again, right after the last line; cmd's (C:\...>)
+    # on a line of its own, since cmd starts every prompt on a new line.
     samples = re.findall(r"```console\n(.*?)```", readme, re.S)
     if not samples:
         faults.append("README.md: has no sample of the program run")
     for sample in samples:
         run = re.fullmatch(r"([^\n]*?)W1_101166\n(.*)\n", sample, re.S)
         prompt = run.group(1).rstrip() if run else None
-        if not run or run.group(2) != profile + prompt:
+        after = "\n" if prompt and re.fullmatch(r"[A-Z]:\\.*>", prompt) else ""
+        if not run or run.group(2) != profile + after + prompt:
             faults.append(f"README.md: the sample that starts '{sample.splitlines()[0]}' is not the prompt, "
                           "tests/profile.expected and the prompt")
     for words in (f"{lf} bytes", f"it is {crlf} bytes"):
