@@ -93,6 +93,7 @@ function(normalize_msi package)
             "--contact=${CPACK_PACKAGE_CONTACT}" "--summary=${CPACK_PACKAGE_DESCRIPTION_SUMMARY}"
             "--upgrade-code=${CPACK_W1_101166_MSI_UPGRADE_CODE}"
             "--wixl=${CPACK_W1_101166_WIXL}" "--msibuild=${CPACK_W1_101166_MSIBUILD}"
+            "--msiinfo=${CPACK_W1_101166_MSIINFO}"
         RESULT_VARIABLE failed
         ERROR_VARIABLE why
         ERROR_STRIP_TRAILING_WHITESPACE)

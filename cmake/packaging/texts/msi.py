@@ -152,7 +152,13 @@ def make(args):
     os.remove(wxs)
     # Name: = set, - taken away on uninstall, no * (the user's, not the
     # machine's); Value: [~]; the Path as it was, the folder last.
-    run_tool([args.msibuild, args.output, "-q", ENVIRONMENT_TABLE,
+    # A later wixl makes the table, empty, in every package.
+    tables = subprocess.run([args.msiinfo, "tables", args.output], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            text=True, check=False)
+    if tables.returncode != 0:
+        raise Fault(f"msiinfo cannot read the tables of {args.output}: {tables.stderr.strip()}")
+    create = [] if "Environment" in tables.stdout.split() else ["-q", ENVIRONMENT_TABLE]
+    run_tool([args.msibuild, args.output, *create,
               "-q", "INSERT INTO `Environment` (`Environment`, `Name`, `Value`, `Component_`) "
               f"VALUES ('Path', '=-Path', '[~];[{folder}]', '{component}')",
               # The programs folder too, should the package have made it:
@@ -213,6 +219,6 @@ def summary(package_path, epoch):
 def add_step(steps):
     step = steps.add_parser("msi", help="the .msi of the staged files")
     for name in ("staging", "output", "epoch", "program", "name", "version", "vendor", "contact", "summary",
-                 "upgrade-code", "wixl", "msibuild"):
+                 "upgrade-code", "wixl", "msibuild", "msiinfo"):
         step.add_argument("--" + name, required=True)
     step.set_defaults(run=make)
