@@ -152,12 +152,16 @@ def make(args):
     os.remove(wxs)
     # Name: = set, - taken away on uninstall, no * (the user's, not the
     # machine's); Value: [~]; the Path as it was, the folder last.
-    # A later wixl makes the table, empty, in every package.
-    tables = subprocess.run([args.msiinfo, "tables", args.output], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                            text=True, check=False)
-    if tables.returncode != 0:
-        raise Fault(f"msiinfo cannot read the tables of {args.output}: {tables.stderr.strip()}")
-    create = [] if "Environment" in tables.stdout.split() else ["-q", ENVIRONMENT_TABLE]
+    # A later wixl makes the table, and may schedule its actions: each is
+    # added only where it is not there.
+    def msiinfo(*words):
+        result = subprocess.run([args.msiinfo, *words], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                check=False)
+        if result.returncode != 0:
+            raise Fault(f"msiinfo cannot read {args.output}: {result.stderr.strip()}")
+        return result.stdout
+    create = [] if "Environment" in msiinfo("tables", args.output).split() else ["-q", ENVIRONMENT_TABLE]
+    scheduled = {line.split("\t")[0] for line in msiinfo("export", args.output, "InstallExecuteSequence").splitlines()}
     run_tool([args.msibuild, args.output, *create,
               "-q", "INSERT INTO `Environment` (`Environment`, `Name`, `Value`, `Component_`) "
               f"VALUES ('Path', '=-Path', '[~];[{folder}]', '{component}')",
@@ -165,7 +169,7 @@ def make(args):
               # Windows Installer takes away only a folder left empty.
               "-q", "INSERT INTO `RemoveFile` (`FileKey`, `Component_`, `DirProperty`, `InstallMode`) "
               f"VALUES ('remove_programs', '{component}', 'ProgramsFolder', 2)",
-              *(part for action, sequence in ENVIRONMENT_ACTIONS
+              *(part for action, sequence in ENVIRONMENT_ACTIONS if action not in scheduled
                 for part in ("-q", "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) "
                              f"VALUES ('{action}', {sequence})"))])
     summary(args.output, args.epoch)
