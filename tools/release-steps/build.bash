@@ -122,14 +122,23 @@ make_source() {
 # cmake/missing-tool.cmake) is skipped and named; any other failure fails
 # the release. Adds each tree built to trees, and each skipped to skipped.
 build() {
-	local preset tree
+	local preset tree workflow_tmp
 	make_source
 	cd "$built_from" || exit
+	# The workflows' own temporary files, the releases their suites make
+	# among them, in the run's folder: a release into a folder of TMPDIR
+	# holds TMPDIR's lock for the whole run, which the suites' releases
+	# would wait on to make their clones.
+	workflow_tmp=$(plain_tmpdir)
+	if [[ -n ${source_folder:-} ]]; then
+		workflow_tmp=$source_folder/tmp
+		mkdir -- "$workflow_tmp" || die "cannot make a folder for the workflows' temporary files in $source_folder"
+	fi
 	for preset in "${presets[@]}"; do
 		step "$preset"
 		tree=$(binary_dir "$built_from" "$preset")
 		rm -f -- "$tree/W1_101166-missing-tool"
-		if run cmake --workflow --preset "$preset" --fresh; then
+		if TMPDIR=$workflow_tmp run cmake --workflow --preset "$preset" --fresh; then
 			trees+=("$tree")
 		elif [[ -f $tree/W1_101166-missing-tool ]]; then
 			# Configure found that this machine lacks a compiler or a C
@@ -145,5 +154,5 @@ build() {
 	# it, and by building and packing a tree from it: only an archive that
 	# passed is released.
 	step distcheck
-	run cmake --build "${trees[0]}" --target distcheck || die "distcheck of the source archive failed"
+	TMPDIR=$workflow_tmp run cmake --build "${trees[0]}" --target distcheck || die "distcheck of the source archive failed"
 }
