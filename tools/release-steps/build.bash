@@ -128,11 +128,14 @@ build() {
 	# The workflows' own temporary files, the releases their suites make
 	# among them, in the run's folder: a release into a folder of TMPDIR
 	# holds TMPDIR's lock for the whole run, which the suites' releases
-	# would wait on to make their clones.
+	# would wait on to make their clones. Open to all, as /tmp is, for the
+	# suites that run as another user; the run's folder opens to none of
+	# them by name alone.
 	workflow_tmp=$(plain_tmpdir)
 	if [[ -n ${source_folder:-} ]]; then
 		workflow_tmp=$source_folder/tmp
-		mkdir -- "$workflow_tmp" || die "cannot make a folder for the workflows' temporary files in $source_folder"
+		{ mkdir -- "$workflow_tmp" && chmod 1777 -- "$workflow_tmp" && chmod 0711 -- "$source_folder"; } ||
+			die "cannot make a folder for the workflows' temporary files in $source_folder"
 	fi
 	for preset in "${presets[@]}"; do
 		step "$preset"
