@@ -129,8 +129,8 @@ build() {
 	# among them, in the run's folder: a release into a folder of TMPDIR
 	# holds TMPDIR's lock for the whole run, which the suites' releases
 	# would wait on to make their clones. Open to all, as /tmp is, for the
-	# suites that run as another user; the run's folder opens to none of
-	# them by name alone.
+	# suites that run as another user; the run's folder lets others pass
+	# through it to there, and not list it.
 	workflow_tmp=$(plain_tmpdir)
 	if [[ -n ${source_folder:-} ]]; then
 		workflow_tmp=$source_folder/tmp
