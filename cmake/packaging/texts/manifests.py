@@ -7,11 +7,10 @@ import json
 import os
 import re
 import shutil
-import subprocess
 import sys
 import zipfile
 
-from common import Fault, write_text
+from common import Fault, msi_table, write_text
 
 #
 # For a publisher to copy as they are: winget's multi-file manifest set
@@ -79,13 +78,8 @@ def write_file(path, text):
 
 def msi_codes(msi):
     """The ProductCode and UpgradeCode of the .msi, from its Property
-    table as msiinfo exports it: three lines of header, then a row a
-    property, its name and value split by a tab."""
-    exported = subprocess.run(["msiinfo", "export", msi, "Property"], capture_output=True,
-                              encoding="utf-8", errors="surrogateescape", check=False)
-    if exported.returncode:
-        raise Fault(f"msiinfo cannot read the Property table of {msi}")
-    properties = dict(line.partition("\t")[::2] for line in exported.stdout.splitlines()[3:])
+    table."""
+    properties = {row[0]: row[1] if len(row) > 1 else "" for row in msi_table("msiinfo", msi, "Property")}
     for code in ("ProductCode", "UpgradeCode"):
         if not GUID.fullmatch(properties.get(code, "")):
             raise Fault(f"{msi} has no {code} of the form {{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}} in its "

@@ -19,7 +19,7 @@ import subprocess
 import uuid
 from xml.sax.saxutils import quoteattr
 
-from common import Fault, write_text
+from common import Fault, msi_table, write_text
 
 # What Windows Installer names the folders of a user's profile.
 PROGRAMS = ("LocalAppDataFolder", "Programs")
@@ -38,17 +38,18 @@ VT_LPSTR, VT_FILETIME = 30, 64
 FILETIME_1970 = 116444736000000000
 
 
-def identifier(kind, path):
-    """A name for the tables, unique to the path, as Windows Installer's
-    identifiers may be spelled: the path's own, where that is unique."""
-    readable = re.sub(r"[^A-Za-z0-9_.]", "_", f"{kind}_{path}")
-    if len(readable) <= 72 and readable not in identifier.clashes:
-        return readable
-    return f"{kind}_{hashlib.sha256(path.encode()).hexdigest()[:24]}"
-
-
-# The readable names that two paths would share.
-identifier.clashes = set()
+def identifiers(files):
+    """Names for the tables, as Windows Installer's identifiers may be
+    spelled, for each file (file_PATH) and each folder below the top
+    (dir_PATH; the top is INSTALLDIR), by its path: the path's own, where
+    no other path would share it, else one made of its hash."""
+    paths = [("file", path) for path in files] + [("dir", folder) for folder in sorted(
+        {"/".join(path.split("/")[:depth]) for path in files for depth in range(1, path.count("/") + 1)})]
+    readable = {(kind, path): re.sub(r"[^A-Za-z0-9_.]", "_", f"{kind}_{path}") for kind, path in paths}
+    names = list(readable.values())
+    return {("dir", ""): "INSTALLDIR",
+            **{key: name if len(name) <= 72 and names.count(name) == 1
+               else f"{key[0]}_{hashlib.sha256(key[1].encode()).hexdigest()[:24]}" for key, name in readable.items()}}
 
 
 def code(upgrade_code, text):
@@ -56,20 +57,12 @@ def code(upgrade_code, text):
     return "{" + str(uuid.uuid5(uuid.UUID(upgrade_code), text)).upper() + "}"
 
 
-def source_xml(args, files):
+def source_xml(args, files, ids):
     """wixl's source: a folder under the programs folder, one component a
     file (its key a value under the user's own registry key, as a
     per-user component's must be), and every folder made taken away
     again on uninstall."""
-    program_dir = os.path.dirname(args.program)
-    folders = {"": "INSTALLDIR"}
-    for path in files:
-        parts = path.split("/")[:-1]
-        for depth in range(1, len(parts) + 1):
-            folder = "/".join(parts[:depth])
-            folders.setdefault(folder, identifier("dir", folder))
-    if program_dir not in folders:
-        raise Fault(f"the staging folder holds no {args.program}, the program the Path is to find")
+    folders = {path: name for (kind, path), name in ids.items() if kind == "dir"}
 
     registry_key = quoteattr("Software\\" + args.name)
 
@@ -79,7 +72,7 @@ def source_xml(args, files):
         for path in files:
             if os.path.dirname(path) != folder:
                 continue
-            component = identifier("file", path)
+            component = ids["file", path]
             lines += [
                 f"{indent}  <Component Id={quoteattr(component)} Guid={quoteattr(code(args.upgrade_code, 'file ' + path))}>",
                 f"{indent}    <File Id={quoteattr(component)} Name={quoteattr(os.path.basename(path))} "
@@ -116,12 +109,12 @@ def source_xml(args, files):
         "      </Directory>",
         "    </Directory>",
         '    <Feature Id="Program" Level="1">',
-        *(f"      <ComponentRef Id={quoteattr(identifier('file', path))}/>" for path in files),
+        *(f"      <ComponentRef Id={quoteattr(ids['file', path])}/>" for path in files),
         "    </Feature>",
         "  </Product>",
         "</Wix>",
     ]
-    return "\n".join(lines) + "\n", identifier("file", args.program), folders[program_dir]
+    return "\n".join(lines) + "\n"
 
 
 DOWNGRADE = "A newer version of {name} is installed already; to go back to {version}, remove it first."
@@ -138,31 +131,27 @@ def run_tool(command, cwd=None):
 def make(args):
     files = sorted(os.path.relpath(os.path.join(top, name), args.staging).replace(os.sep, "/")
                    for top, _, names in os.walk(args.staging) for name in names)
-    readable = [re.sub(r"[^A-Za-z0-9_.]", "_", path) for path in files + sorted(
-        {os.path.dirname(path) for path in files})]
-    identifier.clashes = {name for name in readable if readable.count(name) > 1}
-    if not files:
-        raise Fault(f"the staging folder {args.staging} holds no files")
-    source, component, folder = source_xml(args, files)
+    if args.program not in files:
+        raise Fault(f"the staging folder {args.staging} holds no {args.program}, the program the Path is to find")
+    ids = identifiers(files)
+    component, folder = ids["file", args.program], ids["dir", os.path.dirname(args.program)]
     wxs = os.path.abspath(args.output + ".wxs")
-    write_text(wxs, source)
+    write_text(wxs, source_xml(args, files, ids))
     # wixl takes a file's source from the folder it runs in, by a relative
     # path alone.
     run_tool([args.wixl, "--arch", "x64", "--output", os.path.abspath(args.output), wxs], cwd=args.staging)
     os.remove(wxs)
-    # Name: = set, - taken away on uninstall, no * (the user's, not the
-    # machine's); Value: [~]; the Path as it was, the folder last.
-    # A later wixl makes the table, and may schedule its actions: each is
-    # added only where it is not there.
-    def msiinfo(*words):
-        result = subprocess.run([args.msiinfo, *words], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                check=False)
-        if result.returncode != 0:
-            raise Fault(f"msiinfo cannot read {args.output}: {result.stderr.strip()}")
-        return result.stdout
-    create = [] if "Environment" in msiinfo("tables", args.output).split() else ["-q", ENVIRONMENT_TABLE]
-    scheduled = {line.split("\t")[0] for line in msiinfo("export", args.output, "InstallExecuteSequence").splitlines()}
+    # A later wixl makes the Environment table, and may schedule its
+    # actions: each is added only where it is not there.
+    tables = subprocess.run([args.msiinfo, "tables", args.output], capture_output=True, text=True, check=False)
+    if tables.returncode != 0:
+        raise Fault(f"msiinfo cannot read the tables of {args.output}")
+    create = [] if "Environment" in tables.stdout.split() else ["-q", ENVIRONMENT_TABLE]
+    scheduled = {row[0] for row in msi_table(args.msiinfo, args.output, "InstallExecuteSequence")}
     run_tool([args.msibuild, args.output, *create,
+              # Name: = set, - taken away on uninstall, no * (the user's,
+              # not the machine's); Value: [~], the Path as it was, and the
+              # folder last.
               "-q", "INSERT INTO `Environment` (`Environment`, `Name`, `Value`, `Component_`) "
               f"VALUES ('Path', '=-Path', '[~];[{folder}]', '{component}')",
               # The programs folder too, should the package have made it:
