@@ -129,7 +129,7 @@ absolute() {
 # certificate (what names it, for the release's lines), leaf_hash and
 # timestamp_line.
 check_authenticode() {
-	local file mingw=x86_64-w64-mingw32-gcc variable secret=() pubkey start why
+	local file mingw=x86_64-w64-mingw32-gcc variable start why
 	certificate=${W1_101166_AUTHENTICODE_PKCS12:-${W1_101166_AUTHENTICODE_CERT:-}}
 	leaf_hash=
 	timestamp_line=
@@ -153,46 +153,20 @@ check_authenticode() {
 		export "${variable?}"
 	done
 	certificate=${W1_101166_AUTHENTICODE_PKCS12:-${W1_101166_AUTHENTICODE_CERT:-}}
-	# The passphrase or PIN, for openssl here as for osslsigncode.
-	case ${W1_101166_AUTHENTICODE_SECRET:-} in
-	'') ;;
-	file:*)
-		file=${W1_101166_AUTHENTICODE_SECRET#file:}
-		[[ -f $file && -r $file ]] || die "W1_101166_AUTHENTICODE_SECRET names the file '$file', which is not a file that can be read"
-		absolute file
-		export W1_101166_AUTHENTICODE_SECRET=file:$file
-		secret=(-passin "file:$file")
-		;;
-	env:*)
-		variable=${W1_101166_AUTHENTICODE_SECRET#env:}
-		[[ $variable =~ ^[A-Za-z_][A-Za-z0-9_]*$ && -n ${!variable+set} ]] ||
-			die "W1_101166_AUTHENTICODE_SECRET is 'env:$variable', and no variable $variable is set"
-		export "${variable?}"
-		secret=(-passin "env:$variable")
-		;;
-	*) die "W1_101166_AUTHENTICODE_SECRET is '$W1_101166_AUTHENTICODE_SECRET': it is file:PATH or env:NAME" ;;
-	esac
-	((${#secret[@]})) || secret=(-passin pass:)
-
-	# The chain, and the public key of the key that signs with it.
-	if [[ -n ${W1_101166_AUTHENTICODE_PKCS12:-} ]]; then
-		openssl pkcs12 -in "$certificate" -nokeys "${secret[@]}" -out "$signing_folder/chain.pem" </dev/null >/dev/null 2>&1 ||
-			die "the PKCS#12 file '$certificate' cannot be opened: the passphrase that W1_101166_AUTHENTICODE_SECRET names is wrong, or it names none"
-		pubkey=$(openssl pkcs12 -in "$certificate" -nocerts -nodes "${secret[@]}" </dev/null 2>/dev/null |
-			openssl pkey -pubout 2>/dev/null) || die "the PKCS#12 file '$certificate' holds no private key"
-	else
-		openssl x509 -in "$certificate" -noout 2>/dev/null || die "W1_101166_AUTHENTICODE_CERT is '$certificate', which holds no certificate in PEM"
-		cp -- "$certificate" "$signing_folder/chain.pem"
-		pubkey=
-		if [[ $W1_101166_AUTHENTICODE_KEY != pkcs11:* ]]; then
-			pubkey=$(openssl pkey -in "$W1_101166_AUTHENTICODE_KEY" "${secret[@]}" -pubout </dev/null 2>/dev/null) ||
-				die "the key in '$W1_101166_AUTHENTICODE_KEY' cannot be read: it is not a private key in PEM, or the passphrase that W1_101166_AUTHENTICODE_SECRET names is wrong, or it names none"
-		elif [[ -z ${W1_101166_AUTHENTICODE_PKCS11_MODULE:-} ]]; then
-			die "W1_101166_AUTHENTICODE_KEY is a key in a token, and W1_101166_AUTHENTICODE_PKCS11_MODULE names no PKCS#11 module to reach it"
-		fi
+	# The passphrase's or PIN's file by its full name, or its variable
+	# given to the workflows; authenticode-sign says what is wrong with
+	# either.
+	variable=${W1_101166_AUTHENTICODE_SECRET:-}
+	if [[ $variable == file:[!/]* ]]; then
+		export W1_101166_AUTHENTICODE_SECRET=file:$PWD/${variable#file:}
+	elif [[ $variable =~ ^env:[A-Za-z_][A-Za-z0-9_]*$ ]]; then
+		export "${variable#env:}"
 	fi
+	# The certificates, and the public key of the key, read as signing
+	# reads them.
+	why=$("$root/cmake/packaging/authenticode-sign" --chain "$signing_folder" 2>&1) || die "${why#authenticode-sign: }"
 	# The first certificate is the signer's.
-	openssl x509 -in "$signing_folder/chain.pem" -out "$signing_folder/leaf.pem" 2>/dev/null || die "'$certificate' holds no certificate"
+	openssl x509 -in "$signing_folder/certs.pem" -out "$signing_folder/leaf.pem" 2>/dev/null || die "'$certificate' holds no certificate"
 	leaf_hash=$(openssl x509 -in "$signing_folder/leaf.pem" -outform DER | sha256sum)
 	leaf_hash=${leaf_hash%% *}
 	start=$(openssl x509 -in "$signing_folder/leaf.pem" -noout -startdate | sed 's/^notBefore=//')
@@ -205,15 +179,10 @@ check_authenticode() {
 	# names none, good for any use to Windows, is refused all the same.
 	openssl x509 -in "$signing_folder/leaf.pem" -noout -ext extendedKeyUsage 2>/dev/null | grep -q '^ *\(.*, \)\{0,1\}Code Signing\(,.*\)\{0,1\}$' ||
 		die "the certificate in '$certificate' is not for code signing: its extended key usage must name codeSigning"
-	[[ -z $pubkey ]] || cmp -s <(openssl x509 -in "$signing_folder/leaf.pem" -noout -pubkey) <(printf '%s\n' "$pubkey") ||
+	[[ ! -f $signing_folder/pubkey.pem ]] || cmp -s <(openssl x509 -in "$signing_folder/leaf.pem" -noout -pubkey) "$signing_folder/pubkey.pem" ||
 		die "the key of '${W1_101166_AUTHENTICODE_KEY:-$certificate}' is not the key of the certificate in '$certificate'"
-	# The roots that the chain goes up to, which the signatures are
-	# verified against and do not carry.
-	csplit -s -z -f "$signing_folder/cert." "$signing_folder/chain.pem" '/-----BEGIN CERTIFICATE-----/' '{*}'
-	: >"$signing_folder/roots.pem"
-	for file in "$signing_folder"/cert.*; do
-		! openssl verify -no-CApath -no-CAstore -CAfile "$file" "$file" >/dev/null 2>&1 || cat -- "$file" >>"$signing_folder/roots.pem"
-	done
+	# The roots, which the signatures are verified against and do not
+	# carry.
 	[[ -s $signing_folder/roots.pem ]] ||
 		die "'$certificate' holds no root of the certificate's chain: it must hold the chain up to its root, which the signatures are verified against and do not carry"
 
