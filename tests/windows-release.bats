@@ -40,7 +40,7 @@ subjects() {
 
 # release NAME VARIABLE=VALUE...: the Windows tree packed into NAME with
 # the variables set, with the stand-in source archive, and a release
-# gathered from it into NAME.release, its lines in NAME.log.
+# gathered from it with them into NAME.release, its lines in NAME.log.
 release() {
 	local name=$BATS_FILE_TMPDIR/$1
 	shift
@@ -50,7 +50,7 @@ release() {
 		done
 		pack "$W1_BUILD_DIR" "$name"
 		rm -rf "$name/_CPack_Packages"
-		cp "$TREE/$NAME.tar.gz" "$TREE/$NAME.tar.gz.sha256" "$name/"
+		cp "$BATS_FILE_TMPDIR/source/$NAME.tar.gz" "$BATS_FILE_TMPDIR/source/$NAME.tar.gz.sha256" "$name/"
 		"$RELEASE" -o "$name.release" --gather "$name" >"$name.log" 2>&1
 	)
 }
@@ -137,20 +137,15 @@ setup_file() {
 	export SOFTHSM2_CONF=$CA/softhsm2.conf W1_TEST_PIN=1234 W1_TEST_NOT_THE_PIN=4321 MODULE
 	MODULE=$(module)
 
-	# The Windows tree packed with the certificate named, and a stand-in
-	# for the source archive, which a release needs and the Windows tree
-	# does not make.
-	export TREE=$BATS_FILE_TMPDIR/tree
-	W1_101166_AUTHENTICODE_CERT=$CA/signer.chain.pem W1_101166_AUTHENTICODE_KEY=$CA/signer.key \
-		pack "$W1_BUILD_DIR" "$TREE"
-	rm -rf "$TREE/_CPack_Packages"
-	mkdir "$BATS_FILE_TMPDIR/$NAME"
-	tar -czf "$TREE/$NAME.tar.gz" -C "$BATS_FILE_TMPDIR" "$NAME"
-	(cd "$TREE" && sha256sum "$NAME.tar.gz" >"$NAME.tar.gz.sha256")
-	export SIGNED=$BATS_FILE_TMPDIR/signed
-	W1_101166_AUTHENTICODE_CERT=$CA/signer.chain.pem W1_101166_AUTHENTICODE_KEY=$CA/signer.key \
-		W1_101166_DOWNLOAD_URL=$PATTERN W1_101166_HOMEPAGE=$HOMEPAGE W1_101166_PUBLISHER_URL=https://example.org/ \
-		"$RELEASE" -o "$SIGNED" --gather "$TREE" >"$BATS_FILE_TMPDIR/signed.log" 2>&1
+	# A stand-in for the source archive, which a release needs and the
+	# Windows tree does not make; and the Windows tree packed and released
+	# with the key in PEM, with manifests.
+	mkdir -p "$BATS_FILE_TMPDIR/source/$NAME"
+	tar -czf "$BATS_FILE_TMPDIR/source/$NAME.tar.gz" -C "$BATS_FILE_TMPDIR/source" "$NAME"
+	(cd "$BATS_FILE_TMPDIR/source" && sha256sum "$NAME.tar.gz" >"$NAME.tar.gz.sha256")
+	export TREE=$BATS_FILE_TMPDIR/signed SIGNED=$BATS_FILE_TMPDIR/signed.release
+	release signed W1_101166_AUTHENTICODE_CERT="$CA/signer.chain.pem" W1_101166_AUTHENTICODE_KEY="$CA/signer.key" \
+		W1_101166_DOWNLOAD_URL="$PATTERN" W1_101166_HOMEPAGE="$HOMEPAGE" W1_101166_PUBLISHER_URL=https://example.org/
 	unzip -p "$SIGNED/$ZIP_NAME" "$NAME-win64/bin/W1_101166.exe" >"$BATS_FILE_TMPDIR/W1_101166.exe"
 	# As a publisher must keep a key: in a PKCS#12 file with a passphrase,
 	# and in a token.
