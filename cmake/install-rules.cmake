@@ -5,18 +5,6 @@
 
 include(GNUInstallDirs)
 
-# clang's trees find llvm-strip, which cannot write a file whose path has a
-# per cent sign (it takes the sign for part of its temporary file's
-# pattern), while an install ignores strip's status: the program would
-# ship unstripped. GNU strip, where there is one for this machine's
-# programs, strips them alike wherever they are installed.
-if(CMAKE_STRIP MATCHES "llvm-strip[^/]*$" AND NOT CMAKE_CROSSCOMPILING)
-    find_program(W1_101166_GNU_STRIP NAMES strip DOC "GNU strip, for a tree whose compiler brings llvm-strip")
-    if(W1_101166_GNU_STRIP)
-        set(CMAKE_STRIP "${W1_101166_GNU_STRIP}")
-    endif()
-endif()
-
 # Before the files, a folder the record cannot hold is refused; after,
 # what was installed is recorded for the uninstall.
 set(record "include([==[${CMAKE_CURRENT_LIST_DIR}/install-record.cmake]==])")

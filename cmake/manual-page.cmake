@@ -6,13 +6,12 @@ include("${CMAKE_CURRENT_LIST_DIR}/source-date.cmake")
 
 find_program(GZIP_EXECUTABLE gzip REQUIRED)
 
-# A file of the build tree, compressed for installing. gzip reads and
-# writes the streams, not the files by name: it refuses a name of more
-# than 1,023 characters, which a deep build folder gives.
+# A file of the build tree, compressed for installing beside it: OUTPUT is
+# SOURCE.gz, where gzip writes it.
 function(w1_101166_gzip source output)
     add_custom_command(
         OUTPUT "${output}"
-        COMMAND "${GZIP_EXECUTABLE}" -9nc < "${source}" > "${output}"
+        COMMAND "${GZIP_EXECUTABLE}" -9nkf "${source}"
         DEPENDS "${source}"
         VERBATIM
     )

@@ -217,24 +217,18 @@ needs_git_checkout() {
 		as-is|clang++
 		refusing|$refusing
 	EOF
-	# Installed stripped where the path has a per cent sign, which
-	# llvm-strip, clang's own, cannot write: the program has no symbols.
-	cmake --install "$tree-as-is" --strip --prefix "$BATS_TEST_TMPDIR/100% ü" >/dev/null
-	readelf -SW "$BATS_TEST_TMPDIR/100% ü/bin/W1_101166" >"$BATS_TEST_TMPDIR/sections"
+	# Installed stripped, by clang's own strip: the program has no symbols.
+	cmake --install "$tree-as-is" --strip --prefix "$BATS_TEST_TMPDIR/inst ü" >/dev/null
+	readelf -SW "$BATS_TEST_TMPDIR/inst ü/bin/W1_101166" >"$BATS_TEST_TMPDIR/sections"
 	! grep -q '\.symtab' "$BATS_TEST_TMPDIR/sections" || { echo "installed with its symbols" >&2; return 1; }
 }
 
-@test "every spelling of Release, and a multi-configuration generator, get the same suites" {
+@test "every spelling of Release gets the same suites; a generator of several configurations, or another build type, makes no packages, and says why" {
 	local tree=$BATS_TEST_TMPDIR/tree case arg suites
 	# A plain tree's suites: the program that ships, checked whole.
 	configure "$tree-plain" -DCMAKE_CXX_COMPILER="$compiler"
 	suites=$(sed -n 's/^-- \(Tests: .*\)$/\1/p' "$log")
 	[[ $suites == *" hardening, packages, "* ]] || { echo "a plain tree's $suites" >&2; return 1; }
-	# Where some are left out (in a tree from the source archive, those
-	# that need git), their reasons come last, after what several
-	# configurations add.
-	local registered=${suites%%; left out: *} left_out=
-	[[ $suites != *"; left out: "* ]] || left_out="; left out: ${suites#*; left out: }"
 	while IFS='|' read -r case arg; do
 		configure "$tree-$case" -DCMAKE_CXX_COMPILER="$compiler" ${arg:+"$arg"}
 		said_exactly "$suites" || { echo "in case: $case" >&2; return 1; }
@@ -287,63 +281,35 @@ needs_git_checkout() {
 	zcat "$tree/W1_101166.1.gz" | grep -q '^\.TH W1_101166 1 2037-01-02 '
 }
 
-# Folders whose names rpmbuild would misread, each with the one line that
-# configure says of it: a blank; a per cent sign, which ld also reads in a
-# map's name; and rpm's macros that run a shell command or Lua, which must
-# run nothing, at configure, build or pack, nor when the .rpm is asked for
-# by hand. Each macro would touch $pwned.
-rpm_unsafe_folders() {
-	local pwned=$1
-	printf '%s\t%s\n' \
-		"x 100% ü" "a blank" \
-		"ü%(touch $pwned)" "'%'" \
-		"%{lua:io.open('$pwned','w')}ü" "'%'"
-}
-
 no_rpm() {
 	[[ -z $(find "$1" -maxdepth 1 -name '*.rpm') ]] || { echo "an .rpm was made in $1" >&2; return 1; }
 }
 
-@test "in folders whose paths have a blank, a per cent sign, rpm's macros and non-ASCII letters, with no locale set, every package but the .rpm is made, and nothing the names hold runs" {
-	local pwned=$BATS_TEST_TMPDIR/pwned name fault top tree out=$BATS_TEST_TMPDIR/cpack.out
+@test "in a folder whose path has a blank and a letter beyond ASCII, with no locale set, the same program and every package but the .rpm are made" {
+	local top=$BATS_TEST_TMPDIR/"x ü" tree out=$BATS_TEST_TMPDIR/cpack.out
 	# The POSIX locale, as a login that sets none has it, or cron.
 	unset LANG LC_ALL LC_CTYPE
-	while IFS=$'\t' read -r name fault; do
-		top=$BATS_TEST_TMPDIR/$name
-		tree=$top/src/build/amd64
-		copy_sources "$top/src"
-		source="$top/src" configure "$tree" --preset amd64 -DCMAKE_CXX_COMPILER="$compiler" -DBUILD_TESTING=OFF
-		said_exactly "Packages: no .rpm, since rpmbuild cannot work in a folder whose path has $fault: $tree"
-		build "$tree"
-		cmp "$W1_PROGRAM" "$tree/W1_101166"
-		(cd "$top/src" && "$W1_CPACK" --preset amd64 >/dev/null)
-		ls "$tree"/*.deb "$tree"/*.tar.gz >/dev/null
-		no_rpm "$tree"
-		# cpack on its own cannot make the .deb there, and says what to set.
-		if (cd "$tree" && "$W1_CPACK" -G DEB) >"$out" 2>&1; then
-			cat "$out" >&2
-			return 1
-		fi
-		grep -q 'LC_ALL=C\.UTF-8' "$out" || { cat "$out" >&2; return 1; }
-		# Nor the .rpm, asked for by hand: it stops before rpmbuild runs.
-		if (cd "$tree" && LC_ALL=C.UTF-8 "$W1_CPACK" -G RPM) >"$out" 2>&1; then
-			cat "$out" >&2
-			return 1
-		fi
-		no_rpm "$tree"
-		[[ ! -e $pwned ]] || { echo "a macro in the folder's name ran: $name" >&2; return 1; }
-	done < <(rpm_unsafe_folders "$pwned")
-}
-
-@test "in a build folder whose path is 1,800 characters long, deeper than gzip takes a name, it builds the same program" {
-	local tree=$BATS_TEST_TMPDIR i
-	for ((i = 0; i < 8; i++)); do
-		tree+=/$(printf 'd%.0s' {1..220})
-	done
-	configure "$tree" -DCMAKE_CXX_COMPILER="$compiler" -DBUILD_TESTING=OFF
+	tree=$top/src/build/amd64
+	copy_sources "$top/src"
+	source="$top/src" configure "$tree" --preset amd64 -DCMAKE_CXX_COMPILER="$compiler" -DBUILD_TESTING=OFF
+	said_exactly "Packages: no .rpm, since rpmbuild cannot work in a folder whose path has a blank: $tree"
 	build "$tree"
 	cmp "$W1_PROGRAM" "$tree/W1_101166"
-	gzip -dc <"$tree/W1_101166.1.gz" | grep -q '^\.TH W1_101166 1 '
+	(cd "$top/src" && "$W1_CPACK" --preset amd64 >/dev/null)
+	ls "$tree"/*.deb "$tree"/*.tar.gz >/dev/null
+	no_rpm "$tree"
+	# cpack on its own cannot make the .deb there, and says what to set.
+	if (cd "$tree" && "$W1_CPACK" -G DEB) >"$out" 2>&1; then
+		cat "$out" >&2
+		return 1
+	fi
+	grep -q 'LC_ALL=C\.UTF-8' "$out" || { cat "$out" >&2; return 1; }
+	# Nor the .rpm, asked for by hand: cpack itself refuses the blank.
+	if (cd "$tree" && LC_ALL=C.UTF-8 "$W1_CPACK" -G RPM) >"$out" 2>&1; then
+		cat "$out" >&2
+		return 1
+	fi
+	no_rpm "$tree"
 }
 
 @test "a SOURCE_DATE_EPOCH that is no number of seconds, empty among them, stops configure in one line" {

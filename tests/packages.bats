@@ -48,7 +48,7 @@ makes() {
 needs() {
 	makes "$1" && return
 	[ -n "$W1_GENERATORS" ] || skip "no packages: $W1_NO_PACKAGES"
-	[[ $1 != RPM ]] || skip "no .rpm in a build folder whose path rpmbuild cannot be given"
+	[[ $1 != RPM ]] || skip "no .rpm in a build folder whose path has a blank"
 	echo "the tree makes no $1 package, and every tree that packs makes one" >&2
 	return 1
 }
@@ -289,27 +289,6 @@ man_page() {
 	same_packages "$other/pâckages" "${list[@]}"
 }
 
-# cpack finds the files it packs by a pattern made of the folder's path,
-# and would pack nothing, or another folder's files.
-@test "cpack refuses, in one line, a folder whose path it would read as a pattern, and makes no package" {
-	needs TGZ
-	local name char into failed=()
-	while IFS='|' read -r name char; do
-		into="$BATS_TEST_TMPDIR/$name/packages"
-		run pack "$W1_BUILD_DIR" "$into" -G TGZ
-		if [ "$status" -eq 0 ] || [[ $output != *" cpack cannot pack in a folder whose path has '$char', which it would read as a pattern"* ]]; then
-			failed+=("$name: status $status, and not one line naming '$char': $output")
-		elif [[ -n $(find "$into" -maxdepth 1 -name '*.tar.gz' 2>/dev/null) ]]; then
-			failed+=("$name: a package was made")
-		fi
-	done <<-'EOF'
-		brackets [1]|[
-		a star *|*
-		a question mark ?|?
-	EOF
-	report_failed
-}
-
 @test "packed by another user into a folder with a blank in its name, the packages are the same" {
 	needs DEB
 	# A user namespace in which this tree's files belong to another uid, as
@@ -317,8 +296,8 @@ man_page() {
 	unshare --map-user=4242 --map-group=4242 true 2>/dev/null ||
 		skip "this system allows no user namespace (unshare --map-user), so there is no other uid to pack as"
 	local into="$BATS_TEST_TMPDIR/with blank ü/packages" kinds list
-	# Every kind this tree makes but the .rpm: rpmbuild cannot work in a
-	# folder whose path has a blank, and the .rpm has its own case above.
+	# Every kind this tree makes but the .rpm: cpack's RPM generator refuses
+	# a folder whose path has a blank, and the .rpm has its own case above.
 	kinds=$(grep -vx RPM <<<"$W1_GENERATORS" | paste -sd ';')
 	mapfile -t list < <(grep -vx RPM <<<"$W1_GENERATORS" | while read -r kind; do package_of "$PACKAGES" "$kind"; done)
 	elsewhere unshare --map-user=4242 --map-group=4242 \

@@ -2,14 +2,6 @@
 # CPACK_ variables of the build tree set (CPACK_W1_101166_* are ours, from
 # packaging.cmake).
 
-# cpack finds the files it stages by a pattern made of the folder's path:
-# one with [ or ] in it finds nothing, and * or ? may find another folder's
-# files, and cpack still makes the package. So it stops first. (The
-# leading blank keeps CMake from wrapping each line here.)
-if(CPACK_PACKAGE_DIRECTORY MATCHES "[][*?]")
-    message(FATAL_ERROR " cpack cannot pack in a folder whose path has '${CMAKE_MATCH_0}', which it would read as a pattern: pack it with -B into another folder (${CPACK_PACKAGE_DIRECTORY})")
-endif()
-
 # Each kind of package takes the program's own files (the component
 # Unspecified) and its own, as package-kinds.txt names them.
 include("${CMAKE_CURRENT_LIST_DIR}/package-kinds.cmake")
@@ -21,20 +13,13 @@ if(CPACK_GENERATOR STREQUAL "DEB")
     # cpack reads the .deb's files back by their whole path, which it can
     # only spell in the locale's character set: in the POSIX one, a path
     # that is not ASCII fails later as "Can't lstat". The package presets
-    # and the project's own packing steps run it with a UTF-8 locale.
+    # and the project's own packing steps run it with a UTF-8 locale. (The
+    # leading blank keeps CMake from wrapping the one line.)
     if(CPACK_PACKAGE_DIRECTORY MATCHES "[^ -~]")
         execute_process(COMMAND locale charmap OUTPUT_VARIABLE charmap OUTPUT_STRIP_TRAILING_WHITESPACE)
         if(NOT charmap STREQUAL "UTF-8")
             message(FATAL_ERROR " cpack needs a UTF-8 locale to make a .deb in a folder whose path is not ASCII, and the locale's character set is '${charmap}': run it with LC_ALL=C.UTF-8 (${CPACK_PACKAGE_DIRECTORY})")
         endif()
-    endif()
-elseif(CPACK_GENERATOR STREQUAL "RPM")
-    # Asked for by hand where configure left it out, or packed into another
-    # folder (cpack -B): stopped before rpmbuild reads the folder's name.
-    include("${CMAKE_CURRENT_LIST_DIR}/rpm-folder.cmake")
-    w1_101166_rpm_folder_fault("${CPACK_PACKAGE_DIRECTORY}" fault)
-    if(fault)
-        message(FATAL_ERROR " cpack cannot make an .rpm in a folder whose path has ${fault}, which rpmbuild would read as its own or the shell's: pack it with -B into another folder (${CPACK_PACKAGE_DIRECTORY})")
     endif()
 endif()
 set(CPACK_INSTALL_CMAKE_PROJECTS

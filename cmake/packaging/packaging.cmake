@@ -44,10 +44,11 @@ if(WIN32)
 else()
     set(CPACK_SYSTEM_NAME "linux-${CMAKE_SYSTEM_PROCESSOR}")
     w1_101166_package_kinds(CPACK_GENERATOR linux)
-    include("${CMAKE_CURRENT_LIST_DIR}/rpm-folder.cmake")
-    w1_101166_rpm_folder_fault("${PROJECT_BINARY_DIR}" fault)
-    if(fault)
-        message(STATUS "Packages: no .rpm, since rpmbuild cannot work in a folder whose path has ${fault}: ${PROJECT_BINARY_DIR}")
+    # cpack's RPM generator refuses to pack in a folder whose path has a
+    # blank, after the other kinds are made: so the tree's own packing
+    # leaves the .rpm out where it packs by default.
+    if(PROJECT_BINARY_DIR MATCHES " ")
+        message(STATUS "Packages: no .rpm, since rpmbuild cannot work in a folder whose path has a blank: ${PROJECT_BINARY_DIR}")
         list(REMOVE_ITEM CPACK_GENERATOR RPM)
     endif()
 endif()
