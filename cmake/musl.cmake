@@ -1,16 +1,10 @@
 # Finding musl for the Linux program, for whichever architecture the
-# compiler targets. Two ways to have it:
-#
-# - A compiler whose own C library is musl (Alpine's g++, a musl-gcc-style
-#   wrapper): its triplet ends in -musl, and it links a static PIE on musl
-#   as it is.
-# - A glibc compiler (Debian's g++ or clang++) beside Debian's musl-dev,
-#   which puts musl's headers in /usr/include/<triplet> and its start files
-#   and libc.a in /usr/lib/<triplet>, where <triplet> is Debian's multiarch
-#   name with "gnu" turned into "musl" (x86_64-linux-musl,
-#   arm-linux-musleabihf). The program is linked by hand against those.
-#   W1_101166_MUSL_INCLUDE_DIR and W1_101166_MUSL_LIBRARY_DIR point
-#   elsewhere.
+# compiler targets: Debian's g++ or clang++ beside Debian's musl-dev, which
+# puts musl's headers in /usr/include/<triplet> and its start files and
+# libc.a in /usr/lib/<triplet>, where <triplet> is Debian's multiarch name
+# with "gnu" turned into "musl" (x86_64-linux-musl, arm-linux-musleabihf).
+# The program is linked by hand against those. W1_101166_MUSL_INCLUDE_DIR
+# and W1_101166_MUSL_LIBRARY_DIR point elsewhere.
 #
 # The program uses the C library only, so nothing of the C++ library is
 # needed, and none is linked: a use of it fails the link.
@@ -18,62 +12,49 @@
 include_guard(GLOBAL)
 include("${CMAKE_CURRENT_LIST_DIR}/compiler.cmake")
 
-w1_101166_ask_compiler(target_machine -dumpmachine)
-set(W1_101166_MUSL_FOUND FALSE)
-set(W1_101166_MUSL_NATIVE FALSE)
-if(target_machine MATCHES "-musl")
-    set(W1_101166_MUSL_NATIVE TRUE)
-    set(W1_101166_MUSL_FOUND TRUE)
+# Debian's multiarch name for the target names the folders, and CMake has
+# read it from those that the compiler links from: no option to ask for it
+# is answered by every compiler (clang 19 refuses -print-multiarch), and the
+# compiler's own triplet is not Debian's name (clang's x86_64-pc-linux-gnu,
+# the i686-linux-gnu of the compiler for Debian's i386-linux-gnu).
+if(CMAKE_LIBRARY_ARCHITECTURE MATCHES "-gnu[a-z0-9_]*$")
+    string(REGEX REPLACE "-gnu([a-z0-9_]*)$" "-musl\\1" musl_triplet "${CMAKE_LIBRARY_ARCHITECTURE}")
 else()
-    # Debian's multiarch name for the target names the folders, and CMake
-    # has read it from those that the compiler links from: no option to ask
-    # for it is answered by every compiler (clang 19 refuses
-    # -print-multiarch), and the compiler's own triplet is not Debian's
-    # name (clang's x86_64-pc-linux-gnu, the i686-linux-gnu of the compiler
-    # for Debian's i386-linux-gnu).
-    if(CMAKE_LIBRARY_ARCHITECTURE MATCHES "-gnu[a-z0-9_]*$")
-        string(REGEX REPLACE "-gnu([a-z0-9_]*)$" "-musl\\1" musl_triplet "${CMAKE_LIBRARY_ARCHITECTURE}")
-    else()
-        # A compiler that links from no folder of Debian's has no musl of
-        # Debian's either; configure names where it would be all the same.
-        set(musl_triplet "<arch>-linux-musl")
-    endif()
+    # A compiler that links from no folder of Debian's has no musl of
+    # Debian's either; configure names where it would be all the same.
+    set(musl_triplet "<arch>-linux-musl")
+endif()
 
-    find_path(W1_101166_MUSL_INCLUDE_DIR stdio.h
-        PATHS "/usr/include/${musl_triplet}"
-        NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
-        DOC "musl's headers, for a compiler of another C library")
-    find_path(W1_101166_MUSL_LIBRARY_DIR rcrt1.o
-        PATHS "/usr/lib/${musl_triplet}"
-        NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
-        DOC "musl's start files and libc.a, for a compiler of another C library")
+find_path(W1_101166_MUSL_INCLUDE_DIR stdio.h
+    PATHS "/usr/include/${musl_triplet}"
+    NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
+    DOC "musl's headers")
+find_path(W1_101166_MUSL_LIBRARY_DIR rcrt1.o
+    PATHS "/usr/lib/${musl_triplet}"
+    NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
+    DOC "musl's start files and libc.a")
 
-    # The folders looked in, for configure to name where musl is missing.
-    set(include_dir "${W1_101166_MUSL_INCLUDE_DIR}")
-    if(NOT include_dir)
-        set(include_dir "/usr/include/${musl_triplet}")
-    endif()
-    set(library_dir "${W1_101166_MUSL_LIBRARY_DIR}")
-    if(NOT library_dir)
-        set(library_dir "/usr/lib/${musl_triplet}")
-    endif()
-    set(W1_101166_MUSL_SEARCHED "${include_dir} and ${library_dir}")
+# The folders looked in, for configure to name where musl is missing.
+set(include_dir "${W1_101166_MUSL_INCLUDE_DIR}")
+if(NOT include_dir)
+    set(include_dir "/usr/include/${musl_triplet}")
+endif()
+set(library_dir "${W1_101166_MUSL_LIBRARY_DIR}")
+if(NOT library_dir)
+    set(library_dir "/usr/lib/${musl_triplet}")
+endif()
+set(W1_101166_MUSL_SEARCHED "${include_dir} and ${library_dir}")
 
-    if(EXISTS "${W1_101166_MUSL_INCLUDE_DIR}/stdio.h"
-       AND EXISTS "${W1_101166_MUSL_LIBRARY_DIR}/libc.a"
-       AND EXISTS "${W1_101166_MUSL_LIBRARY_DIR}/rcrt1.o")
-        set(W1_101166_MUSL_FOUND TRUE)
-    endif()
+set(W1_101166_MUSL_FOUND FALSE)
+if(EXISTS "${W1_101166_MUSL_INCLUDE_DIR}/stdio.h"
+   AND EXISTS "${W1_101166_MUSL_LIBRARY_DIR}/libc.a"
+   AND EXISTS "${W1_101166_MUSL_LIBRARY_DIR}/rcrt1.o")
+    set(W1_101166_MUSL_FOUND TRUE)
 endif()
 
 # A static PIE on musl: rcrt1.o relocates the program before anything else
 # runs, since there is no dynamic loader to do it.
 function(w1_101166_link_with_musl target)
-    if(W1_101166_MUSL_NATIVE)
-        target_link_options(${target} PRIVATE -static-pie)
-        return()
-    endif()
-
     w1_101166_ask_compiler(crtbegin -print-file-name=crtbeginS.o)
     w1_101166_ask_compiler(crtend -print-file-name=crtendS.o)
     w1_101166_ask_compiler(libgcc -print-file-name=libgcc.a)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bats
 # Whoever builds it, wherever: other ways to name the compiler, musl in
-# other places or in the compiler itself, other generators and spellings,
-# a download without .git, a folder with a blank. Each configures a tree of
+# other places, other generators and spellings, a download without .git, a
+# folder with a blank and a letter beyond ASCII. Each configures a tree of
 # its own from a copy of the sources and compares what it gets with the
 # hardened tree's program, built by g++ against Debian's musl.
 #
@@ -147,42 +147,6 @@ needs_git_checkout() {
 	configure "$tree-chosen" -DCMAKE_CXX_COMPILER="$compiler" -DW1_101166_LIBC=glibc
 	configure "$tree-chosen"
 	said 'C library: glibc'
-}
-
-@test "a compiler whose own C library is musl is used as it is" {
-	local musl=$W1_MUSL_LIBRARY_DIR wrapper=$BATS_TEST_TMPDIR/x86_64-alpine-linux-musl-g++ tree=$BATS_TEST_TMPDIR/tree
-	# A driver that targets musl, as Alpine's does: its triplet says so,
-	# its own headers and start files are musl's, and -static-pie takes
-	# rcrt1.o and no dynamic loader.
-	cat >"$BATS_TEST_TMPDIR/musl.specs" <<-EOF
-		*cc1plus:
-		-nostdinc -isystem $W1_MUSL_INCLUDE_DIR
-
-		*link_libgcc:
-		-L$musl %D
-
-		*startfile:
-		%{static-pie:$musl/rcrt1.o;static|no-pie:$musl/crt1.o;:$musl/Scrt1.o} $musl/crti.o %{static:crtbeginT.o%s;no-pie:crtbegin.o%s;:crtbeginS.o%s}
-
-		*endfile:
-		%{static|no-pie:crtend.o%s;:crtendS.o%s} $musl/crtn.o
-	EOF
-	cat >"$wrapper" <<-EOF
-		#!/bin/sh
-		case "\$*" in
-		-dumpmachine) echo x86_64-alpine-linux-musl; exit ;;
-		esac
-		exec $(printf '%q ' "${cxx[@]}")-specs="$BATS_TEST_TMPDIR/musl.specs" "\$@"
-	EOF
-	chmod +x "$wrapper"
-	CXX=$wrapper configure "$tree" -G Ninja
-	said 'C library: musl, the compiler.s own, linked statically'
-	# No flag of glibc's: musl's start-up cannot take packed relocations,
-	# and it has no fortified calls. (grep counts nothing in a file that
-	# is not there.)
-	[[ $(grep -cE 'pack-relative-relocs|_FORTIFY_SOURCE' "$tree/build.ninja") == 0 ]]
-	build "$tree"
-	cmp "$W1_PROGRAM" "$tree/W1_101166"
 }
 
 @test "clang++ finds musl through Debian's multiarch name, where it refuses -print-multiarch too" {
