@@ -55,7 +55,8 @@ endif()
 
 # A plain configure with no build type is a release build, not CMake's
 # unoptimised empty one.
-if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+get_property(W1_101166_MULTI_CONFIG GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
+if(NOT CMAKE_BUILD_TYPE AND NOT W1_101166_MULTI_CONFIG)
     set(CMAKE_BUILD_TYPE Release CACHE STRING "Build type" FORCE)
 endif()
 
@@ -68,24 +69,16 @@ endif()
 
 # W1_101166_HARDENED_LINUX_BUILD: the tree builds the Linux program
 # optimised, hardened and linked as a package would carry it. Its file, its
-# rebuild and its packages are checked only here, for that configuration: the
-# tree's one, or the Release one of a multi-configuration generator; the
-# Windows tree's own suites check the .exe. CMake matches configuration
-# names in any case, and so does this.
-set(W1_101166_HARDENED_LINUX_BUILD FALSE)
-set(W1_101166_RELEASE_CONFIG "")
-if(CMAKE_CONFIGURATION_TYPES)
-    set(configurations ${CMAKE_CONFIGURATION_TYPES})
-else()
-    set(configurations ${CMAKE_BUILD_TYPE})
+# rebuild and its packages are checked only here, in a tree of the one
+# configuration Release (in any case, as CMake matches it); the Windows
+# tree's own suites check the .exe.
+string(TOLOWER "${CMAKE_BUILD_TYPE}" build_type)
+set(W1_101166_RELEASE_TREE FALSE)
+if(NOT W1_101166_MULTI_CONFIG AND build_type STREQUAL "release")
+    set(W1_101166_RELEASE_TREE TRUE)
 endif()
-foreach(configuration IN LISTS configurations)
-    string(TOLOWER "${configuration}" lower)
-    if(lower STREQUAL "release")
-        set(W1_101166_RELEASE_CONFIG "${configuration}")
-    endif()
-endforeach()
-if(NOT WIN32 AND W1_101166_RELEASE_CONFIG AND NOT W1_101166_SANITIZE)
+set(W1_101166_HARDENED_LINUX_BUILD FALSE)
+if(NOT WIN32 AND W1_101166_RELEASE_TREE AND NOT W1_101166_SANITIZE)
     set(W1_101166_HARDENED_LINUX_BUILD TRUE)
 endif()
 
@@ -124,7 +117,9 @@ endfunction()
 # text steps, which W1_101166_PYTHON runs.
 set(W1_101166_MAKES_PACKAGES FALSE)
 find_program(W1_101166_DPKG_QUERY dpkg-query)
-if(NOT W1_101166_RELEASE_CONFIG)
+if(W1_101166_MULTI_CONFIG)
+    set(why "a generator of several configurations; packages are made in a tree of the one configuration Release")
+elseif(NOT W1_101166_RELEASE_TREE)
     set(why "not a Release build, the hardened one the packages carry")
 elseif(W1_101166_SANITIZE)
     set(why "a sanitized build is not the program the packages carry")

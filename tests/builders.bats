@@ -200,8 +200,18 @@ needs_git_checkout() {
 		lower|-DCMAKE_BUILD_TYPE=release
 		upper|-DCMAKE_BUILD_TYPE=RELEASE
 	EOF
-	configure "$tree-multi" -DCMAKE_CXX_COMPILER="$compiler" -G "Ninja Multi-Config"
-	said_exactly "$registered; several configurations: run them with ctest -C Release$left_out"
+	# Trees that make no packages, each with the one line that says why,
+	# and without the suites of the program that ships.
+	local why
+	while IFS='|' read -r case arg why; do
+		configure "$tree-$case" -DCMAKE_CXX_COMPILER="$compiler" "$arg"
+		said_exactly "Packages: none: $why" || { echo "in case: $case" >&2; return 1; }
+		suites=$(sed -n 's/^-- \(Tests: .*\)$/\1/p' "$log")
+		[[ $suites != *" hardening, packages, "* ]] || { echo "in case $case: $suites" >&2; return 1; }
+	done <<-'EOF'
+		multi|-GNinja Multi-Config|a generator of several configurations; packages are made in a tree of the one configuration Release
+		debug|-DCMAKE_BUILD_TYPE=Debug|not a Release build, the hardened one the packages carry
+	EOF
 }
 
 @test "where nothing is installed to run the suites with, configure says there are none, and why" {
