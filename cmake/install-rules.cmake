@@ -16,7 +16,7 @@ endif()
 # The record last of all, after every install rule of this folder, those
 # written after this file among them.
 cmake_language(DEFER CALL install
-    CODE "${record}\nw1_101166_install_record([==[${PROJECT_BINARY_DIR}/install-record.txt]==])"
+    CODE "${record}\nw1_101166_install_record([==[${PROJECT_BINARY_DIR}]==])"
     COMPONENT record)
 
 add_custom_target(uninstall

@@ -1,16 +1,21 @@
 # `cmake --build BUILD --target uninstall`: removes each file that an
-# install of this tree put in place, where it put it (DESTDIR and all), as
-# install-record.txt lists them (install-record.cmake), and only where it
-# is still the file the install left: one changed since, or now a link or
-# a folder, is the user's, and is left, with a line naming it. Folders
-# stay: the install may have found them there.
+# install of this tree into the same DESTDIR, or with none, put in place, as
+# its record lists them (install-record.cmake), and only where it is still
+# the file the install left: one changed since, or now a link or a folder,
+# is the user's, and is left, with a line naming it. Folders stay: the
+# install may have found them there.
 
-set(record "${CMAKE_BINARY_DIR}/install-record.txt")
+include("${CMAKE_CURRENT_LIST_DIR}/install-record.cmake")
+w1_101166_install_record_file("${CMAKE_BINARY_DIR}" record)
 if(NOT EXISTS "${record}")
-    message(FATAL_ERROR " Nothing to uninstall: ${record} is missing, so this tree was not installed")
+    set(where "")
+    if(NOT W1_101166_DESTDIR STREQUAL "")
+        set(where " under DESTDIR ${W1_101166_DESTDIR}")
+    endif()
+    message(FATAL_ERROR " Nothing to uninstall: ${record} is missing, so this tree was not installed${where}")
 endif()
-# A line a file, whatever bytes its path holds but a newline, a ';' and a
-# bracket, which the install refused.
+# A line a file, whatever bytes its path holds but a newline, a ';', a
+# bracket and a backslash, which the install refused.
 file(READ "${record}" lines)
 string(REGEX REPLACE "\n$" "" lines "${lines}")
 string(REPLACE "\n" ";" lines "${lines}")

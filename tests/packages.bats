@@ -105,45 +105,64 @@ man_page() {
 
 # Each case installs and uninstalls as its steps (shell code, with no '|')
 # say, in a folder of its own; then holds each file named to what the
-# uninstall left there: "gone", or the text the user gave it.
-@test "the uninstall takes away only what an install put in place and is still as it left it, where it put it" {
+# uninstall left there: "gone", "kept" (as the install left it), or the
+# text the user gave it.
+@test "the uninstall takes away only what an install into its own DESTDIR, or none, put in place and is still as it left it" {
 	local case steps expected at tree=$BATS_TEST_TMPDIR/tree failed=() file what
 	mkdir "$tree"
 	cmake -S "$W1_SOURCE_DIR" -B "$tree" -DBUILD_TESTING=OFF >/dev/null
 	cmake --build "$tree" >/dev/null
 	install_at() { DESTDIR=${2:-} cmake --install "$tree" --prefix "$1" >/dev/null; }
-	uninstall() { cmake --build "$tree" --target uninstall >/dev/null 2>"$at/uninstall.err"; }
+	uninstall() { DESTDIR=${1:-} cmake --build "$tree" --target uninstall >/dev/null 2>"$at/uninstall.err"; }
 	while IFS='|' read -r case steps expected; do
 		at=$BATS_TEST_TMPDIR/${#failed[@]}-$RANDOM
 		mkdir "$at"
-		rm -f "$tree/install-record.txt"
+		rm -f "$tree"/install-record*.txt
 		(cd "$at" && eval "$steps") || { failed+=("$case: its steps failed"); continue; }
 		for file in $expected; do
 			what=${file#*=}
+			# S$at/P: the prefix P under the DESTDIR S.
 			file=$at/${file%%=*}
+			file=${file//\$at/$at}
 			if [[ $what == gone ]]; then
 				[[ ! -e $file ]] || failed+=("$case: ${file#"$at/"} is left")
+			elif [[ $what == kept ]]; then
+				cmp -s "$file" "$tree/${file##*/}" || failed+=("$case: ${file#"$at/"} is not the one installed")
 			elif [[ $(cat "$file" 2>/dev/null) != "$what" ]]; then
 				failed+=("$case: ${file#"$at/"} is not the user's")
 			fi
 		done
 	done <<-'EOF'
 		installed and uninstalled|install_at "$at/P" && uninstall|P/bin/W1_101166=gone P/share/man/man1/W1_101166.1.gz=gone
-		staged with DESTDIR, beside a file of the user's where it would be without|mkdir -p P/bin && echo mine >P/bin/W1_101166 && install_at "$at/P" "$at/S" && uninstall|P/bin/W1_101166=mine S$at/P/bin/W1_101166=gone S$at/P/share/man/man1/W1_101166.1.gz=gone
-		installed, then staged: both taken away|install_at "$at/P" && install_at "$at/P" "$at/S" && uninstall|P/bin/W1_101166=gone S$at/P/bin/W1_101166=gone
+		staged with DESTDIR, beside a file of the user's where it would be without|mkdir -p P/bin && echo mine >P/bin/W1_101166 && install_at "$at/P" "$at/S" && uninstall "$at/S"|P/bin/W1_101166=mine S$at/P/bin/W1_101166=gone S$at/P/share/man/man1/W1_101166.1.gz=gone
+		installed, then staged: the uninstall with DESTDIR leaves the real install|install_at "$at/P" && install_at "$at/P" "$at/S" && uninstall "$at/S"|P/bin/W1_101166=kept P/share/man/man1/W1_101166.1.gz=kept S$at/P/bin/W1_101166=gone S$at/P/share/man/man1/W1_101166.1.gz=gone
+		staged, then installed: the uninstall without DESTDIR leaves the staged tree|install_at "$at/P" "$at/S/" && install_at "$at/P" && uninstall|P/bin/W1_101166=gone P/share/man/man1/W1_101166.1.gz=gone S$at/P/bin/W1_101166=kept S$at/P/share/man/man1/W1_101166.1.gz=kept
+		installed and staged: each taken away by its own uninstall, the DESTDIR spelt with a slash at its end|install_at "$at/P" && install_at "$at/P" "$at/S" && uninstall "$at/S/" && uninstall|P/bin/W1_101166=gone P/share/man/man1/W1_101166.1.gz=gone S$at/P/bin/W1_101166=gone S$at/P/share/man/man1/W1_101166.1.gz=gone
+		staged alone: the uninstall without DESTDIR finds nothing of its own, and fails|install_at "$at/P" "$at/S" && ! uninstall|S$at/P/bin/W1_101166=kept S$at/P/share/man/man1/W1_101166.1.gz=kept
 		the program replaced by the user's own, the manual page edited|install_at "$at/P" && echo mine >P/bin/W1_101166 && echo edited >page && gzip -c page >P/share/man/man1/W1_101166.1.gz && uninstall && grep -c '^uninstall: left .*, which was changed since the install$' uninstall.err >left && [ "$(cat left)" = 2 ]|P/bin/W1_101166=mine
 	EOF
 	report_failed
 }
 
-@test "an install into a folder whose path has a newline, a ';' or a bracket, or into a relative DESTDIR, is refused in one line, and installs nothing" {
-	local prefix
-	for prefix in "$BATS_TEST_TMPDIR/c;d" "$BATS_TEST_TMPDIR/c"$'\n'"d" "$BATS_TEST_TMPDIR/x[1"; do
-		run cmake --install "$W1_BUILD_DIR" --config "$W1_CONFIG" --prefix "$prefix"
+@test "an install into a folder whose path has a newline, a ';', a bracket or a backslash, or into a relative DESTDIR, is refused in one line, and installs nothing" {
+	local prefix destdir
+	# A prefix, and a DESTDIR where one is given; \n is a newline.
+	while IFS='|' read -r prefix destdir; do
+		prefix=$BATS_TEST_TMPDIR/${prefix//\\n/$'\n'}
+		[[ -z $destdir ]] || destdir=$BATS_TEST_TMPDIR/$destdir
+		run env DESTDIR="$destdir" cmake --install "$W1_BUILD_DIR" --config "$W1_CONFIG" --prefix "$prefix"
 		[ "$status" -ne 0 ]
-		[ "$(grep -c "^ *cannot install into .*: a path with a newline, a ';' or a bracket could not be recorded for the uninstall; nothing was installed$" <<<"$output")" -eq 1 ]
+		[ "$(grep -c "^ *cannot install into .*: a path with a newline, a ';', a bracket or a backslash could not be recorded for the uninstall; nothing was installed$" <<<"$output")" -eq 1 ]
 		[ -z "$(ls -A "$BATS_TEST_TMPDIR")" ]
-	done
+	done <<-'EOF'
+		c;d|
+		c\nd|
+		x[1|
+		x]1|
+		one\two|
+		p|one\two
+		p|one;two
+	EOF
 	cd "$BATS_TEST_TMPDIR"
 	run env DESTDIR=stage cmake --install "$W1_BUILD_DIR" --config "$W1_CONFIG" --prefix /usr
 	[ "$status" -ne 0 ]
