@@ -10,19 +10,13 @@
 
 include_guard(GLOBAL)
 
-# w1_101166_format_time(OUT EPOCH FORMAT): a time in a strftime format, in
-# UTC and in English whatever the locale.
-function(w1_101166_format_time out epoch format)
-    set(saved "$ENV{SOURCE_DATE_EPOCH}")
-    set(ENV{SOURCE_DATE_EPOCH} "${epoch}")
-    string(TIMESTAMP date "${format}" UTC)
-    set(ENV{SOURCE_DATE_EPOCH} "${saved}")
-    set(${out} "${date}" PARENT_SCOPE)
-endfunction()
-
-# w1_101166_source_date(OUT FORMAT): the build's date in a strftime format.
+# w1_101166_source_date(OUT FORMAT): the build's date in a strftime
+# format, in UTC and in English whatever the locale.
 function(w1_101166_source_date out format)
-    w1_101166_format_time(date "${W1_101166_SOURCE_DATE_EPOCH}" "${format}")
+    set(given "$ENV{SOURCE_DATE_EPOCH}")
+    set(ENV{SOURCE_DATE_EPOCH} "${W1_101166_SOURCE_DATE_EPOCH}")
+    string(TIMESTAMP date "${format}" UTC)
+    set(ENV{SOURCE_DATE_EPOCH} "${given}")
     set(${out} "${date}" PARENT_SCOPE)
 endfunction()
 
@@ -40,37 +34,24 @@ if(NOT W1_101166_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
     if(NOT GIT_FOUND)
         string(APPEND missing "; git was not found")
     elseif(NOT EXISTS "${PROJECT_SOURCE_DIR}/.git")
+        # Only a .git of its own: a download unpacked inside another
+        # repository is not dated by that one's commit.
         string(APPEND missing "; ${PROJECT_SOURCE_DIR} is not a git checkout")
     else()
         execute_process(
-            COMMAND "${GIT_EXECUTABLE}" rev-parse --show-toplevel
+            COMMAND "${GIT_EXECUTABLE}" log -1 --format=%ct
             WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
             RESULT_VARIABLE git_failed
-            OUTPUT_VARIABLE top_level
+            OUTPUT_VARIABLE W1_101166_SOURCE_DATE_EPOCH
             ERROR_VARIABLE git_error
             OUTPUT_STRIP_TRAILING_WHITESPACE
             ERROR_STRIP_TRAILING_WHITESPACE
         )
-        file(REAL_PATH "${PROJECT_SOURCE_DIR}" source_dir)
-        if(NOT git_failed)
-            file(REAL_PATH "${top_level}" top_level)
-        endif()
         if(git_failed)
             string(REGEX REPLACE "\n.*" "" git_error "${git_error}")
             string(APPEND missing "; git refused ${PROJECT_SOURCE_DIR}: ${git_error}")
-        elseif(NOT top_level STREQUAL source_dir)
-            string(APPEND missing "; ${PROJECT_SOURCE_DIR} is inside the git work tree ${top_level}, not its top")
         else()
-            execute_process(
-                COMMAND "${GIT_EXECUTABLE}" log -1 --format=%ct
-                WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
-                OUTPUT_VARIABLE W1_101166_SOURCE_DATE_EPOCH
-                ERROR_VARIABLE git_error
-                OUTPUT_STRIP_TRAILING_WHITESPACE
-                ERROR_STRIP_TRAILING_WHITESPACE
-            )
             set(date_source "the commit")
-            string(APPEND missing "; git found no commit: ${git_error}")
             # A new commit, or another branch checked out, dates the build
             # anew: configure runs again when either changes.
             execute_process(
