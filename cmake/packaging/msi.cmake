@@ -17,3 +17,6 @@ set(CPACK_W1_101166_MSIINFO "${W1_101166_MSIINFO}")
 # Every version's package has this upgrade code, by which Windows Installer
 # knows an older one to replace: it must never change.
 set(CPACK_W1_101166_MSI_UPGRADE_CODE 7674ed51-6ba6-4188-8cee-ac9614e84c55)
+# The version the .exe carries in its VERSIONINFO, which Windows
+# Installer's file rules go by.
+set(CPACK_W1_101166_MSI_PROGRAM_VERSION "${W1_101166_VERSION4}")

@@ -111,6 +111,7 @@ function(normalize_msi package)
         COMMAND "${CPACK_W1_101166_PYTHON}" "${CPACK_W1_101166_TEXTS}" msi "--wxs=${package}.wxs"
             "--staging=${CPACK_TEMPORARY_DIRECTORY}" "--output=${package}" "--epoch=${epoch}"
             "--program-component=${PROGRAM_COMPONENT}" "--program-folder=${PROGRAM_FOLDER}"
+            "--program-version=${CPACK_W1_101166_MSI_PROGRAM_VERSION}"
             "--wixl=${CPACK_W1_101166_WIXL}" "--msibuild=${CPACK_W1_101166_MSIBUILD}"
             "--msiinfo=${CPACK_W1_101166_MSIINFO}"
         RESULT_VARIABLE failed

@@ -60,6 +60,11 @@ def make(args):
               # Windows Installer takes away only a folder left empty.
               "-q", "INSERT INTO `RemoveFile` (`FileKey`, `Component_`, `DirProperty`, `InstallMode`) "
               f"VALUES ('remove_programs', '{component}', 'ProgramsFolder', 2)",
+              # The program's version, which wixl leaves out, and a hash
+              # for the unversioned files alone, as WiX writes them:
+              # Windows Installer treats a versioned file by its version.
+              "-q", f"UPDATE `File` SET `Version` = '{args.program_version}' WHERE `File` = '{component}'",
+              "-q", f"DELETE FROM `MsiFileHash` WHERE `File_` = '{component}'",
               *(part for action, sequence in ENVIRONMENT_ACTIONS if action not in scheduled
                 for part in ("-q", "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) "
                              f"VALUES ('{action}', {sequence})"))])
@@ -108,7 +113,7 @@ def summary(package_path, epoch):
 
 def add_step(steps):
     step = steps.add_parser("msi", help="the .msi of the staged files, from its WiX source")
-    for name in ("wxs", "staging", "output", "epoch", "program-component", "program-folder",
+    for name in ("wxs", "staging", "output", "epoch", "program-component", "program-folder", "program-version",
                  "wixl", "msibuild", "msiinfo"):
         step.add_argument("--" + name, required=True)
     step.set_defaults(run=make)
