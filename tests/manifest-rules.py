@@ -244,8 +244,13 @@ def check_installers(installer, zip_path, zip_url, msi, msi_url):
             fault(f"installer {kind}", f"InstallerUrl is not {url}")
         if kind == "msi":
             product_code, upgrade_code = msi_codes(msi)
-            if (said(entry, "Scope"), said(entry, "UpgradeBehavior")) != ("user", "install"):
-                fault("installer msi", "not installed for the user, upgraded by installing the new one")
+            # A per-user .msi of this kind writes its Settings entry under
+            # HKLM on an administrator's account: winget, reading the scope
+            # from that hive, could not upgrade one that named Scope: user.
+            if said(entry, "Scope") is not None:
+                fault("installer msi", "names a Scope, which winget would not match to the installed one's")
+            if said(entry, "UpgradeBehavior") != "install":
+                fault("installer msi", "not upgraded by installing the new one")
             if said(entry, "ProductCode") != product_code:
                 fault("installer msi", f"ProductCode is not the .msi's, {product_code}")
             if {"UpgradeCode": upgrade_code} not in (said(entry, "AppsAndFeaturesEntries") or []):

@@ -81,6 +81,13 @@ table() {
 	grep -Eqx "NOT WIX_DOWNGRADE_DETECTED	A newer version of W1_101166 is installed already; .*" <(table LaunchCondition)
 }
 
+# Windows Installer's file rules treat a versioned file by its version,
+# and an unversioned one by its hash, as WiX writes them.
+@test "the .msi's File table gives the .exe the version it carries, and MsiFileHash hashes the unversioned files alone" {
+	[ "$(table File | awk -F '\t' '{ print $3 "|" $5 }')" = "LICENSE.txt|"$'\n'"THIRD-PARTY-NOTICES.txt|"$'\n'"W1_101166.exe|$W1_VERSION.0" ]
+	[ "$(table MsiFileHash | cut -f 1)" = "file_LICENSE.txt"$'\n'"file_THIRD_PARTY_NOTICES.txt" ]
+}
+
 # registry KEY: the values under KEY and the keys below it, as Wine's reg
 # exports them, a line each: the key, the value's name, its type (sz,
 # expand_sz, dword, other) and the value, tab-separated; none where there

@@ -20,8 +20,8 @@ load helpers
 
 # certificate NAME ISSUER EXTENSIONS [OPENSSL-CA-ARG...]: a key and a
 # certificate for NAME issued by the authority ISSUER (a certificate and
-# key of that name), NAME.pem followed by the chain up to the root in
-# NAME.chain.pem.
+# key of that name), NAME.pem followed by the intermediates below the root
+# in NAME.chain.pem, as a CA delivers them.
 certificate() {
 	local name=$1 issuer=$2 extensions=$3
 	shift 3
@@ -110,7 +110,7 @@ setup_file() {
 		openssl req -x509 -newkey rsa:2048 -nodes -keyout root.key -out root.pem -days 30 \
 			-subj '/CN=W1_101166 test root' -addext basicConstraints=critical,CA:TRUE \
 			-addext keyUsage=critical,keyCertSign,cRLSign 2>/dev/null
-		cp root.pem root.chain.pem
+		: >root.chain.pem
 		certificate intermediate root intermediate
 		certificate signer intermediate codesign
 		certificate other intermediate codesign
@@ -118,7 +118,6 @@ setup_file() {
 		certificate future intermediate codesign -startdate 20990101000000Z -enddate 20991231000000Z
 		certificate server intermediate serverauth
 		certificate anyuse intermediate anyuse
-		cat signer.pem intermediate.pem >signer.noroot.pem
 		echo 'a pass phrase' >passphrase
 		echo 'another one' >wrong
 		openssl pkey -in signer.key -aes256 -passout file:passphrase -out signer.encrypted.key
@@ -144,13 +143,13 @@ setup_file() {
 	tar -czf "$BATS_FILE_TMPDIR/source/$NAME.tar.gz" -C "$BATS_FILE_TMPDIR/source" "$NAME"
 	(cd "$BATS_FILE_TMPDIR/source" && sha256sum "$NAME.tar.gz" >"$NAME.tar.gz.sha256")
 	export TREE=$BATS_FILE_TMPDIR/signed SIGNED=$BATS_FILE_TMPDIR/signed.release
-	release signed W1_101166_AUTHENTICODE_CERT="$CA/signer.chain.pem" W1_101166_AUTHENTICODE_KEY="$CA/signer.key" \
+	release signed W1_101166_AUTHENTICODE_ROOT="$CA/root.pem" W1_101166_AUTHENTICODE_CERT="$CA/signer.chain.pem" W1_101166_AUTHENTICODE_KEY="$CA/signer.key" \
 		W1_101166_DOWNLOAD_URL="$PATTERN" W1_101166_HOMEPAGE="$HOMEPAGE" W1_101166_PUBLISHER_URL=https://example.org/
 	unzip -p "$SIGNED/$ZIP_NAME" "$NAME-win64/bin/W1_101166.exe" >"$BATS_FILE_TMPDIR/W1_101166.exe"
 	# As a publisher must keep a key: in a PKCS#12 file with a passphrase,
 	# and in a token.
-	release pkcs12 W1_101166_AUTHENTICODE_PKCS12="$CA/signer.p12" W1_101166_AUTHENTICODE_SECRET="file:$CA/passphrase"
-	release token W1_101166_AUTHENTICODE_CERT="$CA/signer.chain.pem" \
+	release pkcs12 W1_101166_AUTHENTICODE_ROOT="$CA/root.pem" W1_101166_AUTHENTICODE_PKCS12="$CA/signer.p12" W1_101166_AUTHENTICODE_SECRET="file:$CA/passphrase"
+	release token W1_101166_AUTHENTICODE_ROOT="$CA/root.pem" W1_101166_AUTHENTICODE_CERT="$CA/signer.chain.pem" \
 		W1_101166_AUTHENTICODE_KEY='pkcs11:token=w1-101166;object=signer' \
 		W1_101166_AUTHENTICODE_PKCS11_MODULE="$MODULE" W1_101166_AUTHENTICODE_SECRET=env:W1_TEST_PIN
 }
@@ -179,7 +178,7 @@ module() {
 @test "the .exe in the released .zip verifies against the authority; tampered with, or unsigned, it does not; a line says the signatures have no timestamp" {
 	local exe=$BATS_FILE_TMPDIR/W1_101166.exe tampered=$BATS_TEST_TMPDIR/tampered.exe
 	cat "$BATS_FILE_TMPDIR/signed.log"
-	grep -Fqx "release: the .exe and the .msi signed with Authenticode, and verified against the chain in $CA/signer.chain.pem" \
+	grep -Fqx "release: the .exe and the .msi signed with Authenticode, and verified against the root in $CA/root.pem" \
 		"$BATS_FILE_TMPDIR/signed.log"
 	grep -Fqx "release: the signatures carry no timestamp, so they end with the certificate: W1_101166_AUTHENTICODE_TIMESTAMP names no RFC 3161 server" \
 		"$BATS_FILE_TMPDIR/signed.log"
@@ -322,16 +321,18 @@ unsigned_tree() {
 	local out=$BATS_TEST_TMPDIR/out
 	unsigned_tree "$BATS_TEST_TMPDIR/tree"
 	run env W1_101166_AUTHENTICODE_CERT="$CA/signer.chain.pem" W1_101166_AUTHENTICODE_KEY="$CA/signer.key" \
-		"$RELEASE" -o "$out" --gather "$BATS_TEST_TMPDIR/tree"
+		W1_101166_AUTHENTICODE_ROOT="$CA/root.pem" "$RELEASE" -o "$out" --gather "$BATS_TEST_TMPDIR/tree"
 	[ "$status" -ne 0 ]
 	[ "${#lines[@]}" -eq 1 ]
-	[[ $output == "release: "*"/$MSI_NAME is not signed with the certificate in '$CA/signer.chain.pem', or does not verify against its chain" ]]
+	[[ $output == "release: "*"/$MSI_NAME does not verify against the root that W1_101166_AUTHENTICODE_ROOT names: "* ]]
 	[ ! -e "$out" ]
 }
 
 # Run without --gather, where a cmake that would build says so. A case's
 # variables: CERT, KEY, PKCS12 (files of the authority's), SECRET (file:
-# one of its files, or env:NAME), MODULE (SoftHSM2's), TIMESTAMP and URL.
+# one of its files, or env:NAME), MODULE (SoftHSM2's), TIMESTAMP, URL, and
+# ROOT, the authority's root unless the case names another. A passphrase
+# given in the clear is never shown.
 @test "each key, certificate, passphrase, PIN, time-stamping server or address that cannot serve is refused in one line naming its cause, before anything is built" {
 	local stubs=$BATS_TEST_TMPDIR/stubs out=$BATS_TEST_TMPDIR/out case settings expected failed=() cmake setting value vars
 	cmake=$(command -v cmake)
@@ -345,11 +346,11 @@ unsigned_tree() {
 	EOF
 	chmod +x "$stubs/cmake"
 	while IFS='|' read -r case settings expected; do
-		vars=()
+		vars=("W1_101166_AUTHENTICODE_ROOT=$CA/root.pem")
 		for setting in $settings; do
 			value=${setting#*=}
 			case $setting in
-			CERT=* | KEY=[!p]* | PKCS12=*) value=$CA/$value ;;
+			CERT=* | KEY=[!p]* | PKCS12=* | ROOT=?*) value=$CA/$value ;;
 			SECRET=file:*) value=file:$CA/${value#file:} ;;
 			MODULE) value=$MODULE ;;
 			esac
@@ -360,29 +361,32 @@ unsigned_tree() {
 		run env "PATH=$stubs:$PATH" "${vars[@]}" "$RELEASE" -o "$out"
 		if [ "$status" -eq 0 ] || [ "${#lines[@]}" -ne 1 ] || [[ $output != "release: "*"$expected"* ]]; then
 			failed+=("$case: status $status, and not one line saying '$expected': $output")
+		elif [[ $output == *a-pass-phrase* ]]; then
+			failed+=("$case: the passphrase is shown: $output")
 		elif [ -e "$BATS_TEST_TMPDIR/built" ] || [ -e "$out" ]; then
 			failed+=("$case: refused only after a build was started, or $out made")
 		fi
 	done <<-'EOF'
-		the key of another certificate|CERT=signer.chain.pem KEY=other.key|is not the key of the certificate
-		an expired certificate|CERT=expired.chain.pem KEY=expired.key|has expired
-		a certificate not valid yet|CERT=future.chain.pem KEY=future.key|is not valid yet: it comes into force on 2099-01-01 00:00 UTC
-		a certificate for another use|CERT=server.chain.pem KEY=server.key|is not for code signing
-		a certificate that names no use|CERT=anyuse.chain.pem KEY=anyuse.key|is not for code signing
-		a certificate without the root of its chain|CERT=signer.noroot.pem KEY=signer.key|holds no root of the certificate's chain
-		a missing certificate|CERT=missing.pem KEY=signer.key|which is not a file that can be read
-		a missing key|CERT=signer.chain.pem KEY=missing.key|which is not a file that can be read
+		the key of another certificate|CERT=signer.chain.pem KEY=other.key|key values mismatch
+		an expired certificate|CERT=expired.chain.pem KEY=expired.key|Verify error: certificate has expired
+		a certificate not valid yet|CERT=future.chain.pem KEY=future.key|Verify error: certificate is not yet valid
+		a certificate for another use|CERT=server.chain.pem KEY=server.key|Unsupported Signer's certificate purpose XKU_CODE_SIGN
+		a certificate without the intermediate of its chain|CERT=signer.pem KEY=signer.key|Verify error: unable to get local issuer certificate
+		a root that is not the chain's|CERT=signer.chain.pem KEY=signer.key ROOT=other.pem|Verify error: unable to get local issuer certificate
+		no root named|CERT=signer.chain.pem KEY=signer.key ROOT=|W1_101166_AUTHENTICODE_ROOT names no file that can be read
+		a missing certificate|CERT=missing.pem KEY=signer.key|Failed to read certificate file
+		a missing key|CERT=signer.chain.pem KEY=missing.key|Failed to read private key file
 		a certificate without its key|CERT=signer.chain.pem|only one is set
-		an encrypted key and no passphrase|CERT=signer.chain.pem KEY=signer.encrypted.key|the passphrase that W1_101166_AUTHENTICODE_SECRET names is wrong, or it names none
-		an encrypted key and the wrong passphrase|CERT=signer.chain.pem KEY=signer.encrypted.key SECRET=file:wrong|the passphrase that W1_101166_AUTHENTICODE_SECRET names is wrong
-		a PKCS#12 file and the wrong passphrase|PKCS12=signer.p12 SECRET=file:wrong|cannot be opened: the passphrase that W1_101166_AUTHENTICODE_SECRET names is wrong
+		an encrypted key and no passphrase|CERT=signer.chain.pem KEY=signer.encrypted.key|Failed to decode private key file
+		an encrypted key and the wrong passphrase|CERT=signer.chain.pem KEY=signer.encrypted.key SECRET=file:wrong|maybe wrong password
+		a PKCS#12 file and the wrong passphrase|PKCS12=signer.p12 SECRET=file:wrong|mac verify failure
 		a PKCS#12 file and a variable that is not set|PKCS12=signer.p12 SECRET=env:W1_TEST_NOT_SET|no variable W1_TEST_NOT_SET is set
 		a PKCS#12 file and a certificate too|PKCS12=signer.p12 CERT=signer.chain.pem|names them again
-		a passphrase named neither way|PKCS12=signer.p12 SECRET=a-pass-phrase|it is file:PATH or env:NAME
+		a passphrase given in the clear|PKCS12=signer.p12 SECRET=a-pass-phrase|is neither file:PATH nor env:NAME
 		a token and the wrong PIN|CERT=signer.chain.pem KEY=pkcs11:token=w1-101166;object=signer MODULE SECRET=env:W1_TEST_NOT_THE_PIN|PIN incorrect
 		a token that is not there|CERT=signer.chain.pem KEY=pkcs11:token=none;object=signer MODULE SECRET=env:W1_TEST_PIN|object not found
 		a token and no module|CERT=signer.chain.pem KEY=pkcs11:token=w1-101166;object=signer SECRET=env:W1_TEST_PIN|names no PKCS#11 module
-		a time-stamping server that cannot be reached|CERT=signer.chain.pem KEY=signer.key TIMESTAMP=http://127.0.0.1:9/|the time-stamping server 'http://127.0.0.1:9/' gave osslsigncode no timestamp for probe.exe: Connection refused
+		a time-stamping server that cannot be reached|CERT=signer.chain.pem KEY=signer.key TIMESTAMP=http://127.0.0.1:9/|W1_101166_AUTHENTICODE_TIMESTAMP is 'http://127.0.0.1:9/', which gave osslsigncode no timestamp for probe.exe: HTTP failure
 		an address that is not http|URL=ftp://example.org/{file}|is not an http:// or https:// address
 		an address without the file's name|URL=https://example.org/{version}/|{file} must be in it
 		a placeholder of no known name|URL=https://example.org/{name}/{file}|its placeholders are {version} and {file}

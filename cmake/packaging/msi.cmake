@@ -1,6 +1,6 @@
-# The .msi of the Windows program: the tools that make it, and what it is
-# named by. normalize-packages.cmake makes it, with texts/msi.py, which
-# says what the package does, from the files cpack staged.
+# The .msi of the Windows program: the tools that make it, and its upgrade
+# code. normalize-packages.cmake makes it from msi.wxs.in, with
+# texts/msi.py, from the files cpack staged.
 
 include("${CMAKE_CURRENT_LIST_DIR}/../missing-tool.cmake")
 w1_101166_find_tool(W1_101166_WIXL wixl wixl)
@@ -17,5 +17,6 @@ set(CPACK_W1_101166_MSIINFO "${W1_101166_MSIINFO}")
 # Every version's package has this upgrade code, by which Windows Installer
 # knows an older one to replace: it must never change.
 set(CPACK_W1_101166_MSI_UPGRADE_CODE 7674ed51-6ba6-4188-8cee-ac9614e84c55)
-# The program, where the user's Path is to find it.
-set(CPACK_W1_101166_MSI_PROGRAM "${CMAKE_INSTALL_BINDIR}/${PROJECT_NAME}.exe")
+# The version the .exe carries in its VERSIONINFO, which Windows
+# Installer's file rules go by.
+set(CPACK_W1_101166_MSI_PROGRAM_VERSION "${W1_101166_VERSION4}")

@@ -105,13 +105,6 @@ check_rpmsign() {
 	rpm_signed "$signing_folder/probe.rpm" || die "the package of no content that rpmsign signed does not verify with the key $fingerprint"
 }
 
-# authenticode_verify FILE: signed by the certificate, and verifies
-# against the root of its chain.
-authenticode_verify() {
-	osslsigncode verify -CAfile "$signing_folder/roots.pem" -require-leaf-hash "sha256:$leaf_hash" \
-		-in "$1" >/dev/null 2>&1
-}
-
 # absolute VARIABLE: the file VARIABLE names, by its full name: cpack
 # signs in the build trees, not here.
 absolute() {
@@ -121,119 +114,53 @@ absolute() {
 }
 
 # check_authenticode: what W1_101166_AUTHENTICODE_* name (authenticode-sign
-# in cmake/packaging says what) can sign, as a key is tried: each file
-# read, the passphrase or PIN right, the certificate in force and for code
-# signing, the key the certificate's, its chain up to a root, a small .exe
-# signed with them that verifies against that root, pinned to the
-# certificate by its SHA-256, and a timestamp from the server named. Sets
-# certificate (what names it, for the release's lines), leaf_hash and
-# timestamp_line.
+# in cmake/packaging says what) signs a small .exe that verifies against
+# the root, by authenticode-sign --probe. Sets certificate (what names it,
+# for the release's lines) and timestamp_line.
 check_authenticode() {
-	local file mingw=x86_64-w64-mingw32-gcc variable start why
+	local variable why
 	certificate=${W1_101166_AUTHENTICODE_PKCS12:-${W1_101166_AUTHENTICODE_CERT:-}}
-	leaf_hash=
 	timestamp_line=
 	[[ -n ${W1_101166_AUTHENTICODE_CERT:-}${W1_101166_AUTHENTICODE_KEY:-}${W1_101166_AUTHENTICODE_PKCS12:-} ]] || return 0
-	if [[ -n ${W1_101166_AUTHENTICODE_PKCS12:-} ]]; then
-		[[ -z ${W1_101166_AUTHENTICODE_CERT:-}${W1_101166_AUTHENTICODE_KEY:-} ]] ||
-			die "W1_101166_AUTHENTICODE_PKCS12 names the key and the certificate, and W1_101166_AUTHENTICODE_CERT or _KEY names them again"
-	else
-		[[ -n ${W1_101166_AUTHENTICODE_CERT:-} && -n ${W1_101166_AUTHENTICODE_KEY:-} ]] ||
-			die "W1_101166_AUTHENTICODE_CERT and W1_101166_AUTHENTICODE_KEY name the certificate and its key together, and only one is set"
-	fi
-	command -v osslsigncode >/dev/null || die "osslsigncode, which signs the .exe with Authenticode, was not found (Debian's osslsigncode has it)"
-	command -v openssl >/dev/null || die "openssl, which reads the Authenticode certificate, was not found (Debian's openssl has it)"
-	command -v unzip >/dev/null || die "unzip, which takes the .exe out of the .zip to verify it, was not found"
-	command -v "$mingw" >/dev/null ||
-		die "'$certificate' names a certificate, and there is no .exe to sign: no MinGW-w64 compiler ($mingw) is here to build the Windows program"
-	for variable in W1_101166_AUTHENTICODE_CERT W1_101166_AUTHENTICODE_KEY W1_101166_AUTHENTICODE_PKCS12 W1_101166_AUTHENTICODE_PKCS11_MODULE; do
-		[[ -n ${!variable:-} && ${!variable} != pkcs11:* ]] || continue
-		[[ -f ${!variable} && -r ${!variable} ]] || die "$variable is '${!variable}', which is not a file that can be read"
+	for variable in W1_101166_AUTHENTICODE_CERT W1_101166_AUTHENTICODE_KEY W1_101166_AUTHENTICODE_PKCS12 W1_101166_AUTHENTICODE_PKCS11_MODULE W1_101166_AUTHENTICODE_ROOT; do
+		[[ -n ${!variable:-} && ${!variable} != pkcs11:* && -e ${!variable} ]] || continue
 		absolute "$variable"
 		export "${variable?}"
 	done
 	certificate=${W1_101166_AUTHENTICODE_PKCS12:-${W1_101166_AUTHENTICODE_CERT:-}}
 	# The passphrase's or PIN's file by its full name, or its variable
-	# given to the workflows; authenticode-sign says what is wrong with
-	# either.
+	# given to the workflows.
 	variable=${W1_101166_AUTHENTICODE_SECRET:-}
 	if [[ $variable == file:[!/]* ]]; then
 		export W1_101166_AUTHENTICODE_SECRET=file:$PWD/${variable#file:}
 	elif [[ $variable =~ ^env:[A-Za-z_][A-Za-z0-9_]*$ ]]; then
 		export "${variable#env:}"
 	fi
-	# The certificates, and the public key of the key, read as signing
-	# reads them.
-	why=$("$root/cmake/packaging/authenticode-sign" --chain "$signing_folder" 2>&1) || die "${why#authenticode-sign: }"
-	# The first certificate is the signer's.
-	openssl x509 -in "$signing_folder/certs.pem" -out "$signing_folder/leaf.pem" 2>/dev/null || die "'$certificate' holds no certificate"
-	leaf_hash=$(openssl x509 -in "$signing_folder/leaf.pem" -outform DER | sha256sum)
-	leaf_hash=${leaf_hash%% *}
-	start=$(openssl x509 -in "$signing_folder/leaf.pem" -noout -startdate | sed 's/^notBefore=//')
-	start=$(date -d "$start" +%s) || die "cannot read when the certificate in '$certificate' comes into force"
-	((start <= $(date +%s))) || die "the certificate in '$certificate' is not valid yet: it comes into force on $(date -u -d "@$start" '+%Y-%m-%d %H:%M UTC')"
-	openssl x509 -in "$signing_folder/leaf.pem" -noout -checkend 0 >/dev/null 2>&1 ||
-		die "the certificate in '$certificate' has expired"
-	# Every certificate a CA issues for code signing names it among its
-	# extended key usages (the CA/Browser Forum requires it); one that
-	# names none, good for any use to Windows, is refused all the same.
-	openssl x509 -in "$signing_folder/leaf.pem" -noout -ext extendedKeyUsage 2>/dev/null | grep -q '^ *\(.*, \)\{0,1\}Code Signing\(,.*\)\{0,1\}$' ||
-		die "the certificate in '$certificate' is not for code signing: its extended key usage must name codeSigning"
-	[[ ! -f $signing_folder/pubkey.pem ]] || cmp -s <(openssl x509 -in "$signing_folder/leaf.pem" -noout -pubkey) "$signing_folder/pubkey.pem" ||
-		die "the key of '${W1_101166_AUTHENTICODE_KEY:-$certificate}' is not the key of the certificate in '$certificate'"
-	# The roots, which the signatures are verified against and do not
-	# carry.
-	[[ -s $signing_folder/roots.pem ]] ||
-		die "'$certificate' holds no root of the certificate's chain: it must hold the chain up to its root, which the signatures are verified against and do not carry"
-
-	mkdir -- "$signing_folder/probe"
-	printf 'int main(void) { return 0; }\n' | "$mingw" -x c -o "$signing_folder/probe/probe.exe" - >/dev/null 2>&1 ||
-		die "$mingw cannot build the small .exe that tries the certificate"
-	why=$("$root/cmake/packaging/authenticode-sign" --no-timestamp "$signing_folder/probe/probe.exe" 2>&1) || die "${why#authenticode-sign: }"
-	authenticode_verify "$signing_folder/probe/probe.exe" ||
-		die "an .exe signed with '${W1_101166_AUTHENTICODE_KEY:-$certificate}' does not verify against the chain in '$certificate': the key is not the certificate's, or the chain is broken"
-	if [[ -n ${W1_101166_AUTHENTICODE_TIMESTAMP:-} ]]; then
-		why=$("$root/cmake/packaging/authenticode-sign" "$signing_folder/probe/probe.exe" 2>&1) || die "${why#authenticode-sign: }"
-		timestamp_line="release: each signature is timestamped by $W1_101166_AUTHENTICODE_TIMESTAMP, so it holds after the certificate expires"
-	else
-		timestamp_line="release: the signatures carry no timestamp, so they end with the certificate: W1_101166_AUTHENTICODE_TIMESTAMP names no RFC 3161 server"
-	fi
-	rm -rf -- "$signing_folder/probe"
+	why=$("$root/cmake/packaging/authenticode-sign" --probe 2>&1) || die "${why#authenticode-sign: }"
+	timestamp_line="release: $why"
 }
 
 # verify_signatures TREE...: before anything is gathered, the .exe in each
 # .zip and each .msi is signed by the certificate and verifies against its
 # chain, and each .rpm is signed by the key. Sets authenticode_line.
 verify_signatures() {
-	local tree file entry programs=0
+	local tree file why programs=0
 	for tree; do
 		[[ -d $tree ]] || die "$tree is not a folder"
 		for file in "$tree"/*.rpm; do
 			[[ -z $key || ! -f $file.sha256 ]] || rpm_signed "$file" ||
 				die "$file is not signed with the key $fingerprint: cpack signs it where W1_101166_SIGNING_KEY names the key by its fingerprint"
 		done
-		for file in "$tree"/*.msi; do
+		for file in "$tree"/*.msi "$tree"/*.zip; do
 			[[ -f $file && -f $file.sha256 ]] || continue
 			((++programs))
-			[[ -z $certificate ]] || authenticode_verify "$file" ||
-				die "$file is not signed with the certificate in '$certificate', or does not verify against its chain"
-		done
-		for file in "$tree"/*.zip; do
-			[[ -f $file && -f $file.sha256 ]] || continue
-			while IFS= read -r entry; do
-				[[ ${entry,,} == *.exe ]] || continue
-				((++programs))
-				[[ -n $certificate ]] || continue
-				unzip -p -- "$file" "$entry" >"$work/check.exe" || die "cannot take $entry out of $file"
-				authenticode_verify "$work/check.exe" ||
-					die "$entry in $file is not signed with the certificate in '$certificate', or does not verify against its chain"
-				rm -f -- "$work/check.exe"
-			done < <(zipinfo -1 -- "$file")
+			[[ -z $certificate ]] || why=$("$root/cmake/packaging/authenticode-sign" --verify "$file" 2>&1) ||
+				die "${why#authenticode-sign: }"
 		done
 	done
 	if [[ -n $certificate ]]; then
 		((programs)) || die "'$certificate' names a certificate, and no .zip here holds an .exe that it signed, nor is there an .msi"
-		authenticode_line="release: the .exe and the .msi signed with Authenticode, and verified against the chain in $certificate"
+		authenticode_line="release: the .exe and the .msi signed with Authenticode, and verified against the root in $W1_101166_AUTHENTICODE_ROOT"
 	elif ((programs)); then
 		authenticode_line="release: the .exe and the .msi are not signed with Authenticode, since W1_101166_AUTHENTICODE_CERT and _PKCS12 name no certificate"
 	fi

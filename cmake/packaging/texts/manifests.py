@@ -12,18 +12,17 @@ import zipfile
 
 from common import Fault, msi_table, write_text
 
-#
-# For a publisher to copy as they are: winget's multi-file manifest set
-# (version, defaultLocale, installer; schema 1.12.0, the one winget's
-# community catalogue takes) in that catalogue's layout, and a Scoop app
-# manifest where a bucket keeps it. Their facts are the release's own: the
-# SBOM beside the .zip names the program, its version, summary, licence
-# and supplier; the .zip itself its SHA-256 and the .exe's path in it; the
-# .msi, where the release has one, its SHA-256 and, in its Property table,
-# the codes Windows Installer knows it by. The download address is a
-# pattern, {version} and {file} standing for the version and the file's
-# name. The pages named are the releaser's: none is made from the address.
+# For a publisher to copy as they are, from manifests.yaml beside this
+# file, in the layouts winget's community catalogue and a Scoop bucket
+# keep them. Their facts are the release's own: the SBOM beside the .zip
+# names the program, its version, summary, licence and supplier; the .zip
+# itself its SHA-256 and the .exe's path in it; the .msi, where the
+# release has one, its SHA-256 and, in its Property table, the codes
+# Windows Installer knows it by. The download address is a pattern,
+# {version} and {file} standing for the version and the file's name. The
+# pages named are the releaser's: none is made from the address.
 
+TEMPLATE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "manifests.yaml")
 WINGET_SCHEMA = "1.12.0"
 WINGET_LOCALE = "en-US"
 PLACEHOLDER = re.compile(r"\{([^{}]*)\}")
@@ -61,6 +60,21 @@ def expand(pattern, version, file):
 def sha256_of(path):
     with open(path, "rb") as file:
         return hashlib.sha256(file.read()).hexdigest()
+
+
+def fill(node, facts, item=False):
+    """The template NODE with its facts, as manifests.yaml says; None
+    where a fact it needs is none and it is an item of a list."""
+    if isinstance(node, str) and PLACEHOLDER.fullmatch(node):
+        return facts[node[1:-1]]
+    if isinstance(node, list):
+        return [value for value in (fill(child, facts, True) for child in node) if value is not None]
+    if isinstance(node, dict):
+        filled = {key: fill(value, facts) for key, value in node.items()}
+        if item and None in filled.values():
+            return None
+        return {key: value for key, value in filled.items() if value is not None}
+    return node
 
 
 def yaml_text(yaml, fields, schema):
@@ -151,87 +165,40 @@ def run(args):
     package = zip_name[:-len(ending)]
     url = expand(pattern, version, zip_name)
 
+    product_code, upgrade_code = msi_codes(args.msi) if args.msi else (None, None)
+    checkver, checkver_said = checkver_of(pattern, args.homepage, args.versions_url, zip_name, version)
+
+    def versioned(text):
+        return text.replace(version, "$version")
+    autoupdate = checkver and {"url": expand(pattern, "$version", versioned(zip_name)),
+                               "hash": {"url": "$url.sha256"}, **({"extract_dir": versioned(top)} if top else {})}
+    identifier = f"{name}.{name}"
+    facts = {
+        "identifier": identifier, "version": version, "locale": WINGET_LOCALE, "schema": WINGET_SCHEMA,
+        "publisher": publisher, "publisher_url": args.publisher_url or None, "name": name,
+        "homepage": args.homepage, "licence": licence, "summary": summary,
+        "msi_url": expand(pattern, version, os.path.basename(args.msi)) if args.msi else None,
+        "msi_sha256": sha256_of(args.msi).upper() if args.msi else None,
+        "product_code": product_code, "upgrade_code": upgrade_code,
+        "program": program.replace("/", "\\"), "command": os.path.splitext(os.path.basename(program))[0],
+        "zip_url": url, "zip_sha256": digest.upper(), "zip_hash": digest,
+        "top": top or None, "inside": inside.replace("/", "\\"), "checkver": checkver, "autoupdate": autoupdate,
+    }
+    with open(TEMPLATE, encoding="utf-8") as file:
+        manifests = fill(yaml.safe_load(file), facts)
+
     # winget: the catalogue's folder of the version, under the first letter
     # of the identifier and a folder for each of its parts, and in it the
     # files named for the identifier.
-    identifier = f"{name}.{name}"
     folder = os.path.join(args.output_dir, "manifests", identifier[0].lower(), *identifier.split("."), version)
-    installers = []
-    if args.msi:
-        product_code, upgrade_code = msi_codes(args.msi)
-        # Installed for the user alone, with no rights to ask for; a newer
-        # .msi is a major upgrade of the older, which it removes itself.
-        installers.append({
-            "Architecture": "x64",
-            "InstallerType": "msi",
-            "Scope": "user",
-            "InstallerUrl": expand(pattern, version, os.path.basename(args.msi)),
-            "InstallerSha256": sha256_of(args.msi).upper(),
-            "ProductCode": product_code,
-            "UpgradeBehavior": "install",
-            "AppsAndFeaturesEntries": [{"UpgradeCode": upgrade_code}],
-        })
-    installers.append({
-        "Architecture": "x64",
-        "InstallerType": "zip",
-        "NestedInstallerType": "portable",
-        "NestedInstallerFiles": [{
-            "RelativeFilePath": program.replace("/", "\\"),
-            "PortableCommandAlias": os.path.splitext(os.path.basename(program))[0],
-        }],
-        "InstallerUrl": url,
-        "InstallerSha256": digest.upper(),
-    })
-
-    def winget(kind, fields):
-        return {"PackageIdentifier": identifier, "PackageVersion": version, **fields,
-                "ManifestType": kind, "ManifestVersion": WINGET_SCHEMA}
-
     schema = "https://aka.ms/winget-manifest.{}." + WINGET_SCHEMA + ".schema.json"
-    write_file(os.path.join(folder, f"{identifier}.yaml"), yaml_text(yaml, winget("version", {
-        "DefaultLocale": WINGET_LOCALE,
-    }), schema.format("version")))
-    locale = {
-        "PackageLocale": WINGET_LOCALE,
-        "Publisher": publisher,
-        **({"PublisherUrl": args.publisher_url} if args.publisher_url else {}),
-        "PackageName": name,
-        "PackageUrl": args.homepage,
-        "License": licence,
-        "ShortDescription": summary,
-    }
-    write_file(os.path.join(folder, f"{identifier}.locale.{WINGET_LOCALE}.yaml"),
-               yaml_text(yaml, winget("defaultLocale", locale), schema.format("defaultLocale")))
-    write_file(os.path.join(folder, f"{identifier}.installer.yaml"),
-               yaml_text(yaml, winget("installer", {"Installers": installers}), schema.format("installer")))
-
-    # Scoop: the .zip's top folder taken off, the program on the PATH as a
-    # shim; where checkver finds the next version, autoupdate takes its
-    # .zip from the same address and its hash from the .sha256 beside it.
-    def versioned(text):
-        return text.replace(version, "$version")
-    scoop = {
-        "version": version,
-        "description": summary,
-        "homepage": args.homepage,
-        "license": licence,
-        "url": url,
-        "hash": digest,
-    }
-    if top:
-        scoop["extract_dir"] = top
-    scoop["bin"] = inside.replace("/", "\\")
-    checkver, checkver_said = checkver_of(pattern, args.homepage, args.versions_url, zip_name, version)
-    if checkver:
-        scoop["checkver"] = checkver
-        autoupdate = {"url": expand(pattern, "$version", versioned(zip_name)), "hash": {"url": "$url.sha256"}}
-        if top:
-            autoupdate["extract_dir"] = versioned(top)
-        scoop["autoupdate"] = autoupdate
+    for kind, suffix in (("version", ""), ("defaultLocale", f".locale.{WINGET_LOCALE}"), ("installer", ".installer")):
+        write_file(os.path.join(folder, f"{identifier}{suffix}.yaml"),
+                   yaml_text(yaml, manifests[kind], schema.format(kind)))
     # A bucket is a repository whose bucket/ folder holds a manifest an
     # app, named for it: so scoop install takes the package's name.
     write_file(os.path.join(args.output_dir, "bucket", f"{package}.json"),
-               json.dumps(scoop, indent=4, ensure_ascii=False) + "\n")
+               json.dumps(manifests["scoop"], indent=4, ensure_ascii=False) + "\n")
 
     if args.msi:
         made = (f"winget manifests for {os.path.basename(args.msi)} and {zip_name}, "
