@@ -39,11 +39,19 @@ clone_and_configure() {
 	cmake "${cmake_args[@]}" >/dev/null
 }
 
-# distcheck of the tree $1; a command that the check runs under, with an
-# environment of its own (another user's), may follow.
+# The target distcheck of the tree $1; a command that it runs under, with
+# an environment of its own (another user's), may follow. bats puts a
+# folder of its own first in PATH, whose bats cannot start alone: the tree
+# from the archive would find that one, and its suite could not run.
+distcheck_target() {
+	PATH=${PATH#"$BATS_LIBEXEC:"} "${@:2}" cmake --build "$1" --config "$W1_CONFIG" --target distcheck
+}
+
+# distcheck of the tree $1, which passes, and leaves nothing; as
+# distcheck_target.
 distcheck() {
 	local log=$BATS_TEST_TMPDIR/distcheck.log
-	if ! "${@:2}" cmake --build "$1" --config "$W1_CONFIG" --target distcheck >"$log" 2>&1; then
+	if ! distcheck_target "$@" >"$log" 2>&1; then
 		cat "$log"
 		return 1
 	fi
@@ -256,7 +264,7 @@ distcheck() {
 	local src=$BATS_TEST_TMPDIR/src build=$BATS_TEST_TMPDIR/build
 	clone "$src"
 	cmake -S "$src" -B "$build" -DBUILD_TESTING=OFF >/dev/null
-	run cmake --build "$build" --target distcheck
+	run distcheck_target "$build"
 	[ "$status" -ne 0 ]
 	[ "$(grep -cF "distcheck: $build was configured without a preset, and distcheck configures the tree from the archive by this one's: configure it with cmake --preset" <<<"$output")" -eq 1 ]
 	[ ! -e "$build/distcheck" ]
@@ -306,7 +314,7 @@ distcheck() {
 		mapfile -t cmake_args < <(configure_args "$src" "$build" -DBUILD_TESTING=OFF)
 		cmake "${cmake_args[@]}" >/dev/null
 		cmake --build "$build" --config "$W1_CONFIG" >/dev/null
-		if cmake --build "$build" --config "$W1_CONFIG" --target distcheck >"$log" 2>&1; then
+		if distcheck_target "$build" >"$log" 2>&1; then
 			failed+=("$fault: distcheck passed")
 		elif ! grep -Eq "$expected" "$log"; then
 			cat "$log"
@@ -363,7 +371,7 @@ distcheck() {
 # unpacked tree before its build and after, passes.
 @test "hostile names and links out of the tree are packed as what they are, and distcheck passes" {
 	local src=$BATS_TEST_TMPDIR/src build=$BATS_TEST_TMPDIR/build outside=$BATS_TEST_TMPDIR/outside
-	local unpacked=$BATS_TEST_TMPDIR/unpacked log=$BATS_TEST_TMPDIR/distcheck.log kind name target entry rows
+	local unpacked=$BATS_TEST_TMPDIR/unpacked kind name target entry rows
 	mkdir -p "$outside" "$unpacked"
 	echo secret >"$outside/secret"
 	rows=$(sed "s|@OUTSIDE@|$outside|" <<-'EOF'
@@ -395,8 +403,7 @@ distcheck() {
 	mapfile -t cmake_args < <(configure_args "$src" "$build" -DBUILD_TESTING=OFF)
 	cmake "${cmake_args[@]}" >/dev/null
 	cmake --build "$build" --config "$W1_CONFIG" >/dev/null
-	cmake --build "$build" --config "$W1_CONFIG" --target distcheck >"$log" 2>&1 || { cat "$log"; return 1; }
-	grep -Fq "distcheck: $NAME.tar.gz is ready for distribution" "$log"
+	distcheck "$build"
 
 	tar -xzf "$build/$NAME.tar.gz" -C "$unpacked"
 	while IFS='|' read -r kind name target; do

@@ -696,7 +696,7 @@ clone_with_presets_of_its_own() {
 		  "version": 6,
 		  "configurePresets": [
 		    {"name": "here", "generator": "Ninja", "binaryDir": "${sourceDir}/build/here",
-		     "cacheVariables": {"CMAKE_BUILD_TYPE": "Release", "BUILD_TESTING": "OFF"}},
+		     "cacheVariables": {"CMAKE_BUILD_TYPE": "Release", "BUILD_TESTING": "OFF", "W1_101166_PRESET": "${presetName}"}},
 		    {"name": "nowhere", "inherits": "here", "binaryDir": "${sourceDir}/build/nowhere",
 		     "toolchainFile": "${sourceDir}/cmake/missing-tools.cmake"}
 		  ],
