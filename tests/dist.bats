@@ -122,8 +122,8 @@ distcheck() {
 		*) failed+=("$path: of mode $mode, which the archive cannot hold") ;;
 		esac
 	done < <(git -C "$W1_SOURCE_DIR" ls-tree -r -z "$COMMIT")
-	grep -Fqx "set(W1_101166_ARCHIVE_COMMIT_TIME \"$EPOCH\")" "$unpacked/$NAME/cmake/commit-time.cmake"
 	report_failed
+	grep -Fqx "set(W1_101166_ARCHIVE_COMMIT_TIME \"$EPOCH\")" "$unpacked/$NAME/cmake/commit-time.cmake"
 }
 
 @test "carries the commit's time, which dates a build without git" {
