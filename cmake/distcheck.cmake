@@ -52,9 +52,9 @@ function(list_tree file)
         COMMAND env LC_ALL=C sort
         WORKING_DIRECTORY "${source}"
         OUTPUT_FILE "${file}"
-        RESULT_VARIABLE failed)
-    if(failed)
-        fail("listing the unpacked tree failed: ${failed}")
+        RESULTS_VARIABLE results)
+    if(NOT results STREQUAL "0;0")
+        fail("listing the unpacked tree failed: ${results}")
     endif()
 endfunction()
 
