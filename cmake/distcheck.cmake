@@ -1,23 +1,25 @@
 # `cmake --build BUILD --target distcheck` (see dist.cmake): what GNU's
-# `make distcheck` does, for this project. First, in a git checkout, the
-# archive is held against the commit checked out, file by file and byte
-# by byte (dist-compare.py), before anything is built. Then it is unpacked
-# into BUILD/distcheck, made read-only, configured like BUILD and built
-# out of tree; the program is installed into a staging prefix and
-# uninstalled, leaving nothing behind; and the program and packages it
-# gives are compared, byte for byte, with those of BUILD, whose suites
-# have run: on the same files and the same bytes, the suites would only
-# run again. Last, the archive made again from the unpacked tree must be the
-# same: the read-only bits stop no superuser, and so this is what shows,
-# whoever runs it, that the build wrote nothing into its source tree.
+# `make distcheck` does, for this project. The archive that dist made is
+# unpacked into BUILD/distcheck and made read-only; configured by the preset
+# BUILD was configured with, built out of tree, and its behaviour suite run;
+# the program is installed into a staging prefix and uninstalled, leaving
+# nothing behind; and the program and packages it gives are compared, byte
+# for byte, with those of BUILD. The unpacked tree is listed, each file
+# with its hash, before and after: the read-only bits stop no superuser,
+# and so the listing is what shows, whoever runs it, that the build wrote
+# nothing into its source tree.
 #
 # The folder is removed when all passed, and kept to look into when not.
 
-foreach(variable IN ITEMS SOURCE_DIR BINARY_DIR NAME CONFIG PROGRAM ARGS_FILE EPOCH PYTHON RELEASER_VARIABLES)
+foreach(variable IN ITEMS BINARY_DIR NAME CONFIG PROGRAM PRESET EPOCH RELEASER_VARIABLES)
     if(NOT DEFINED ${variable})
         message(FATAL_ERROR "distcheck.cmake needs -D${variable}=...")
     endif()
 endforeach()
+if(NOT PRESET)
+    # The leading blank keeps CMake from wrapping the one line.
+    message(FATAL_ERROR " distcheck: ${BINARY_DIR} was configured without a preset, and distcheck configures the tree from the archive by this one's: configure it with cmake --preset")
+endif()
 
 set(top "${BINARY_DIR}/distcheck")
 set(archive "${BINARY_DIR}/${NAME}.tar.gz")
@@ -35,14 +37,24 @@ function(fail what)
     execute_process(COMMAND chmod -R u+w "${top}")
     message(FATAL_ERROR "distcheck failed; ${top} is kept to look into")
 endfunction()
-# Runs a command; a failure stops the check, naming what failed. The
-# command's words are read whole, as ARGN would not: a compiler given with
-# its own arguments is one word that holds semicolons.
+# Runs a command; a failure stops the check, naming what failed.
 function(run what)
-    cmake_parse_arguments(PARSE_ARGV 1 command "" "" "")
-    execute_process(COMMAND ${command_UNPARSED_ARGUMENTS} RESULT_VARIABLE failed)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE failed)
     if(failed)
         fail("${what} failed: ${failed}")
+    endif()
+endfunction()
+# Every entry of the unpacked tree, with its type, mode and time, a link's
+# target and a file's SHA-256, into the file FILE.
+function(list_tree file)
+    execute_process(
+        COMMAND find . -printf "%M %T@ %p -> %l\\n" -type f -exec sha256sum -- {} +
+        COMMAND env LC_ALL=C sort
+        WORKING_DIRECTORY "${source}"
+        OUTPUT_FILE "${file}"
+        RESULTS_VARIABLE results)
+    if(NOT results STREQUAL "0;0")
+        fail("listing the unpacked tree failed: ${results}")
     endif()
 endfunction()
 
@@ -64,41 +76,6 @@ if(EXISTS "${top}")
 endif()
 file(MAKE_DIRECTORY "${top}/source")
 
-# What dist made, read apart from how it made it: by Python's tarfile,
-# against git's own tree of the commit. Without git (a tree unpacked from
-# an archive) there is no commit to hold it against.
-if(EXISTS "${SOURCE_DIR}/.git")
-    step("holding ${archive} against the commit checked out in ${SOURCE_DIR}")
-    find_program(GIT_EXECUTABLE git)
-    # The packages' interpreter where the tree makes packages; any python3
-    # else, found only now, so that configuring a tree that makes none runs
-    # no Python.
-    if(NOT PYTHON)
-        # Given empty (-D sets the cache), it would count as found.
-        unset(PYTHON CACHE)
-        unset(PYTHON)
-        find_program(PYTHON NAMES python3)
-    endif()
-    foreach(tool IN ITEMS GIT_EXECUTABLE:git PYTHON:python3)
-        string(REGEX MATCH "^[^:]*" variable "${tool}")
-        if(NOT ${variable})
-            string(REGEX MATCH "[^:]*$" name "${tool}")
-            fail("${SOURCE_DIR} is a git checkout, and the archive is held against its commit with git and Python 3, and ${name} was not found")
-        endif()
-    endforeach()
-    execute_process(
-        COMMAND "${PYTHON}" "${CMAKE_CURRENT_LIST_DIR}/dist-compare.py"
-            "${GIT_EXECUTABLE}" "${SOURCE_DIR}" "${archive}" "${NAME}" "${top}"
-        RESULT_VARIABLE differ)
-    if(differ EQUAL 1)
-        fail("${archive} is not the commit checked out in ${SOURCE_DIR}")
-    elseif(differ)
-        fail("${archive} could not be held against the commit checked out in ${SOURCE_DIR}: ${differ}")
-    endif()
-else()
-    step("${SOURCE_DIR} is not a git checkout, so there is no commit to hold the archive against")
-endif()
-
 step("unpacking ${archive}")
 run("unpacking the archive" tar -x -z -f "${archive}" -C "${top}/source")
 file(GLOB unpacked RELATIVE "${top}/source" "${top}/source/*")
@@ -106,24 +83,21 @@ if(NOT unpacked STREQUAL NAME)
     fail("the archive should hold one folder, ${NAME}, and holds: ${unpacked}")
 endif()
 run("making the unpacked tree read-only" chmod -R a-w "${top}/source")
+list_tree("${top}/tree-before")
 
 include("${source}/cmake/commit-time.cmake")
 if(NOT W1_101166_ARCHIVE_COMMIT_TIME STREQUAL EPOCH)
     fail("${BINARY_DIR} is dated ${EPOCH}, and the archive by its commit, ${W1_101166_ARCHIVE_COMMIT_TIME}, so their packages would differ: was ${BINARY_DIR} configured with SOURCE_DATE_EPOCH set? Configure it without")
 endif()
 
-# One argument a line; a compiler given with its own arguments is a list,
-# so its semicolons stay within its line.
-file(READ "${ARGS_FILE}" args)
-string(REPLACE "@W1_SOURCE@" "${source}" args "${args}")
-string(REPLACE ";" "\\;" args "${args}")
-string(REGEX REPLACE "\n$" "" args "${args}")
-string(REPLACE "\n" ";" args "${args}")
-
-step("configuring ${build}")
-run("configuring the unpacked tree" "${CMAKE_COMMAND}" -S "${source}" -B "${build}" ${args})
+step("configuring ${build} by the preset ${PRESET}")
+run("configuring the unpacked tree" "${CMAKE_COMMAND}" -S "${source}" -B "${build}" --preset "${PRESET}")
 step("building ${build}")
 run("building the unpacked tree" "${CMAKE_COMMAND}" --build "${build}" --config "${CONFIG}")
+# The suite that runs the program, where the preset registers it.
+step("running the behaviour suite of ${build}")
+run("the behaviour suite of the unpacked tree" "${CMAKE_CTEST_COMMAND}" --test-dir "${build}" -C "${CONFIG}"
+    -L behaviour --output-on-failure)
 
 step("installing into ${prefix}, and uninstalling")
 run("installing" "${CMAKE_COMMAND}" --install "${build}" --config "${CONFIG}" --prefix "${prefix}")
@@ -174,12 +148,12 @@ foreach(package IN LISTS packages_git)
     endif()
 endforeach()
 
-step("making the archive again from the unpacked tree")
-run("making the archive from the unpacked tree" "${CMAKE_COMMAND}" --build "${build}" --config "${CONFIG}" --target dist)
-execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${archive}" "${build}/${NAME}.tar.gz"
+step("listing the unpacked tree again")
+list_tree("${top}/tree-after")
+execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${top}/tree-before" "${top}/tree-after"
     RESULT_VARIABLE differ)
 if(differ)
-    fail("the archive made from the unpacked tree, ${build}/${NAME}.tar.gz, differs from ${archive}: the unpacked tree has changed, or the archive does not make itself again")
+    fail("the unpacked tree has changed, so the build writes into its source tree: ${top}/tree-before and tree-after tell how")
 endif()
 
 execute_process(COMMAND chmod -R u+w "${top}")

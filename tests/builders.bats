@@ -93,13 +93,6 @@ needs_git_checkout() {
 	cmp "$W1_PROGRAM" "$tree-launcher/W1_101166"
 }
 
-@test "a tree named with a launcher word passes distcheck, which configures another like it" {
-	needs_git_checkout
-	local tree=$BATS_TEST_TMPDIR/tree
-	CXX="env ${cxx[*]}" configure "$tree" -DBUILD_TESTING=OFF
-	cmake --build "$tree" --target distcheck >"$log" 2>&1 || { cat "$log" >&2; return 1; }
-}
-
 @test "musl installed elsewhere is taken from where it is named" {
 	local musl="$BATS_TEST_TMPDIR/musl elsewhere ü" tree=$BATS_TEST_TMPDIR/tree
 	mkdir -p "$musl"

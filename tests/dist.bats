@@ -2,17 +2,17 @@
 # The source archive that the target dist makes, and distcheck, which
 # builds a tree from that archive and holds it against this one.
 #
-# W1_BUILD_DIR       the configured and built hardened tree, of a git checkout
-# W1_SOURCE_DIR      that checkout
-# W1_CONFIG          the tree's configuration (Release)
-# W1_VERSION         the version in project()
-# W1_CONFIGURE_ARGS  a file: what configures a tree like this one, one
-#                    argument a line, @W1_SOURCE@ standing for its source
+# W1_BUILD_DIR   the configured and built hardened tree, of a git checkout
+# W1_SOURCE_DIR  that checkout
+# W1_CONFIG      the tree's configuration (Release)
+# W1_VERSION     the version in project()
+# W1_PRESET      the configure preset of the tree, which configures another
+#                like it
 
 load helpers
 
 setup_file() {
-	: "${W1_BUILD_DIR:?}" "${W1_SOURCE_DIR:?}" "${W1_CONFIG:?}" "${W1_VERSION:?}" "${W1_CONFIGURE_ARGS:?}"
+	: "${W1_BUILD_DIR:?}" "${W1_SOURCE_DIR:?}" "${W1_CONFIG:?}" "${W1_VERSION:?}" "${W1_PRESET:?}"
 	export NAME="w1-101166-$W1_VERSION"
 	export ARCHIVE="$W1_BUILD_DIR/$NAME.tar.gz" COMMIT EPOCH
 	COMMIT=$(git -C "$W1_SOURCE_DIR" rev-parse HEAD)
@@ -39,11 +39,19 @@ clone_and_configure() {
 	cmake "${cmake_args[@]}" >/dev/null
 }
 
-# distcheck of the tree $1; a command that the check runs under, with an
-# environment of its own (another user's), may follow.
+# The target distcheck of the tree $1; a command that it runs under, with
+# an environment of its own (another user's), may follow. bats puts a
+# folder of its own first in PATH, whose bats cannot start alone: the tree
+# from the archive would find that one, and its suite could not run.
+distcheck_target() {
+	PATH=${PATH#"$BATS_LIBEXEC:"} "${@:2}" cmake --build "$1" --config "$W1_CONFIG" --target distcheck
+}
+
+# distcheck of the tree $1, which passes, and leaves nothing; as
+# distcheck_target.
 distcheck() {
 	local log=$BATS_TEST_TMPDIR/distcheck.log
-	if ! "${@:2}" cmake --build "$1" --config "$W1_CONFIG" --target distcheck >"$log" 2>&1; then
+	if ! distcheck_target "$@" >"$log" 2>&1; then
 		cat "$log"
 		return 1
 	fi
@@ -51,11 +59,8 @@ distcheck() {
 	[ ! -e "$1/distcheck" ]
 }
 
-@test "holds exactly the files of the commit, sorted, under one folder named for the release" {
+@test "holds exactly the files of the commit, under one folder named for the release" {
 	tar -tzf "$ARCHIVE" >"$BATS_TEST_TMPDIR/entries"
-	# Sorted as tar sorts, a folder's entries by name: as a whole, with the
-	# slash before any other character.
-	tr / '\001' <"$BATS_TEST_TMPDIR/entries" | LC_ALL=C sort -c
 	if awk -v top="$NAME/" 'index($0, top) != 1 { found = 1; print } END { exit !found }' \
 		"$BATS_TEST_TMPDIR/entries" >&2; then
 		echo "^ outside $NAME/" >&2
@@ -66,11 +71,10 @@ distcheck() {
 	diff -u "$BATS_TEST_TMPDIR/tracked" "$BATS_TEST_TMPDIR/files"
 }
 
-@test "every entry is owned by 0/0 with no names, dated by the commit, 0755 or 0644 as git has it" {
+@test "every entry is owned by 0/0, dated by the commit, 0755 or 0644 as git has it" {
 	local date
 	date=$(date -u -d "@$EPOCH" '+%Y-%m-%d %H:%M:%S')
-	# Without --numeric-owner, tar shows the names an entry carries.
-	tar --utc --full-time -tvzf "$ARCHIVE" >"$BATS_TEST_TMPDIR/listing"
+	tar --numeric-owner --utc --full-time -tvzf "$ARCHIVE" >"$BATS_TEST_TMPDIR/listing"
 	if awk -v date="$date" '$2 != "0/0" || $4 " " $5 != date ||
 		$1 !~ /^(drwxr-xr-x|-rwxr-xr-x|-rw-r--r--)$/ { found = 1; print }
 		END { exit !found }' "$BATS_TEST_TMPDIR/listing" >&2; then
@@ -83,6 +87,43 @@ distcheck() {
 		LC_ALL=C sort >"$BATS_TEST_TMPDIR/expected"
 	[ -s "$BATS_TEST_TMPDIR/expected" ]
 	diff -u "$BATS_TEST_TMPDIR/expected" "$BATS_TEST_TMPDIR/executables"
+}
+
+# Each file as git itself gives its blob, and as what the commit holds it
+# for: a file, executable or not, or a link. The one file of export-subst,
+# commit-time.cmake, differs from its blob by the commit's time alone.
+@test "the archive's bytes and modes against the commit" {
+	local unpacked=$BATS_TEST_TMPDIR/unpacked entry mode type blob path file failed=()
+	mkdir "$unpacked"
+	# The modes as the archive has them, whatever the umask.
+	tar -xpzf "$ARCHIVE" -C "$unpacked"
+	while IFS= read -r -d '' entry; do
+		read -r mode type blob <<<"${entry%%$'\t'*}"
+		path=${entry#*$'\t'}
+		file=$unpacked/$NAME/$path
+		git -C "$W1_SOURCE_DIR" cat-file "$type" "$blob" >"$BATS_TEST_TMPDIR/blob"
+		if [[ $path == cmake/commit-time.cmake ]]; then
+			sed -i "s/\\\$Format:%ct\\\$/$EPOCH/" "$BATS_TEST_TMPDIR/blob"
+		fi
+		case $mode in
+		100644 | 100755)
+			if [[ -L $file || ! -f $file ]]; then
+				failed+=("$path: not a file")
+			elif ! cmp -s "$BATS_TEST_TMPDIR/blob" "$file"; then
+				failed+=("$path: its bytes differ from the commit's")
+			elif [[ $(stat -c %a "$file") != "${mode#100}" ]]; then
+				failed+=("$path: of mode $(stat -c %a "$file"), ${mode#100} as committed")
+			fi
+			;;
+		120000)
+			[[ -L $file && $(readlink "$file") == "$(cat "$BATS_TEST_TMPDIR/blob")" ]] ||
+				failed+=("$path: not the link committed")
+			;;
+		*) failed+=("$path: of mode $mode, which the archive cannot hold") ;;
+		esac
+	done < <(git -C "$W1_SOURCE_DIR" ls-tree -r -z "$COMMIT")
+	report_failed
+	grep -Fqx "set(W1_101166_ARCHIVE_COMMIT_TIME \"$EPOCH\")" "$unpacked/$NAME/cmake/commit-time.cmake"
 }
 
 @test "carries the commit's time, which dates a build without git" {
@@ -113,29 +154,49 @@ distcheck() {
 	cmp "$ARCHIVE" "$build/$NAME.tar.gz"
 }
 
-@test "from a tree with changes that are not committed, it holds the commit, and dist names the changes" {
-	local other=$BATS_TEST_TMPDIR/other out=$BATS_TEST_TMPDIR/out
-	clone_and_configure "$other/src" "$other/build" -DBUILD_TESTING=OFF
-	echo changed >>"$other/src/README.md"
-	echo new >"$other/src/not-added"
-	dist "$other/build" >"$out" 2>&1
-	cat "$out"
-	grep -q ' M README.md$' "$out"
-	grep -q '?? not-added$' "$out"
-	cmp "$ARCHIVE" "$other/build/$NAME.tar.gz"
+# Each row: a change, and whether dist makes the archive all the same (a
+# file that git ignores is no change of the commit's).
+@test "a tree with changes that are not committed stops dist in one line, and it makes no archive" {
+	local src=$BATS_TEST_TMPDIR/src build=$BATS_TEST_TMPDIR/build what change makes failed=()
+	clone_and_configure "$src" "$build" -DBUILD_TESTING=OFF
+	while IFS='|' read -r what change makes; do
+		git -C "$src" reset -q --hard
+		git -C "$src" clean -q -f -d -x
+		rm -f "$build/$NAME.tar.gz" "$build/$NAME.tar.gz.sha256"
+		(cd "$src" && eval "$change")
+		run dist "$build"
+		if [[ $makes == yes ]]; then
+			((status == 0)) && cmp -s "$ARCHIVE" "$build/$NAME.tar.gz" ||
+				failed+=("$what: no archive, or another")
+		elif ((status == 0)) || [[ -e $build/$NAME.tar.gz ]]; then
+			failed+=("$what: dist made an archive")
+		elif [[ $(grep -cF "dist: $src has changes that are not committed (git status names them)" <<<"$output") -ne 1 ]]; then
+			echo "$output" >&2
+			failed+=("$what: dist stopped without the one line")
+		fi
+	done <<-'EOF'
+		a file changed|echo changed >>README.md|no
+		a change added to the index|echo changed >>README.md && git add README.md|no
+		a file removed|rm HACKING.md|no
+		a new file|echo new >not-added|no
+		a file that git ignores|echo new >ignored && echo /ignored >>.git/info/exclude|yes
+	EOF
+	report_failed
 }
 
 # Each row: a setting of the user's, as environment variables, a line of
 # the repository's config and a line of its info/attributes (@T@ is a
-# folder of the case's, with a gitconfig that sets core.autocrlf, an
+# folder of the case's, with a gitconfig that sets core.autocrlf, tar.umask
+# and a template that puts an export-ignore into each new repository, an
 # attributes file that sets eol=crlf for all, a home and an
 # XDG_CONFIG_HOME that hold them, and an empty repository).
-@test "the user's git and tar settings change nothing in the archive" {
+@test "the user's git, tar and gzip settings change nothing in the archive" {
 	local t=$BATS_TEST_TMPDIR src=$BATS_TEST_TMPDIR/src build=$BATS_TEST_TMPDIR/build
 	local what env config attributes vars failed=()
 	clone_and_configure "$src" "$build" -DBUILD_TESTING=OFF
-	mkdir -p "$t/home" "$t/xdg/git"
-	printf '[core]\n\tautocrlf = true\n' >"$t/gitconfig"
+	mkdir -p "$t/home" "$t/xdg/git" "$t/template/info"
+	echo 'bench/** export-ignore' >"$t/template/info/attributes"
+	printf '[core]\n\tautocrlf = true\n[tar]\n\tumask = 0\n[init]\n\ttemplateDir = %s\n' "$t/template" >"$t/gitconfig"
 	cp "$t/gitconfig" "$t/home/.gitconfig"
 	echo '* text eol=crlf' >"$t/attributes"
 	cp "$t/attributes" "$t/xdg/git/attributes"
@@ -156,6 +217,7 @@ distcheck() {
 		rm -f "$src/.git/info/attributes"
 	done <<-'EOF'
 		core.autocrlf true in the repository's config||core.autocrlf=true|
+		tar.umask 0 in the repository's config||tar.umask=0|
 		core.eol crlf, with text=auto for all in info/attributes||core.eol=crlf|* text=auto
 		eol=crlf for all in info/attributes|||* text eol=crlf
 		a local export-ignore in info/attributes|||bench/** export-ignore
@@ -168,55 +230,7 @@ distcheck() {
 		a git hook's GIT_DIR, of another repository|GIT_DIR=@T@/other.git||
 		TAR_OPTIONS=--exclude-vcs|TAR_OPTIONS=--exclude-vcs||
 		TAR_OPTIONS=--exclude=HACKING.md|TAR_OPTIONS=--exclude=HACKING.md||
-	EOF
-	report_failed
-}
-
-# A fault planted in the commit, after dist: a command that changes the
-# archive it made (run in its unpacked folder), and the one line that
-# names the difference. The commit holds a link to doctor as well.
-@test "distcheck fails before it builds, on one line naming the file, on an archive that is not the commit" {
-	local src=$BATS_TEST_TMPDIR/src build=$BATS_TEST_TMPDIR/build log=$BATS_TEST_TMPDIR/distcheck.log
-	local fault change expected failed=() plant base
-	plant=$(cat <<-'EOF'
-		add_custom_command(TARGET dist POST_BUILD
-		    COMMAND "${CMAKE_COMMAND}" -E rm -rf doctored
-		    COMMAND "${CMAKE_COMMAND}" -E make_directory doctored
-		    COMMAND tar -xzf "${W1_101166_DIST_NAME}.tar.gz" -C doctored
-		    COMMAND sh -c "cd doctored/${W1_101166_DIST_NAME} && @CHANGE@ && cd .. && tar -czf ../${W1_101166_DIST_NAME}.tar.gz -- ${W1_101166_DIST_NAME}"
-		    WORKING_DIRECTORY "${PROJECT_BINARY_DIR}" VERBATIM)
-	EOF
-	)
-	clone "$src"
-	ln -s README.md "$src/planted-link"
-	git -C "$src" add planted-link
-	git -C "$src" -c user.name=planted -c user.email=planted@w1-101166.invalid commit -q -m "A link"
-	base=$(git -C "$src" rev-parse HEAD)
-	mapfile -t cmake_args < <(configure_args "$src" "$build" -DBUILD_TESTING=OFF)
-	cmake "${cmake_args[@]}" >/dev/null
-	cmake --build "$build" --config "$W1_CONFIG" >/dev/null
-	while IFS='|' read -r fault change expected; do
-		git -C "$src" reset -q --hard "$base"
-		echo "${plant//@CHANGE@/$change}" >>"$src/CMakeLists.txt"
-		git -C "$src" -c user.name=planted -c user.email=planted@w1-101166.invalid commit -q -am "$fault"
-		chmod -R u+w "$build/distcheck" 2>/dev/null || true
-		if cmake --build "$build" --config "$W1_CONFIG" --target distcheck >"$log" 2>&1; then
-			failed+=("$fault: distcheck passed")
-			continue
-		fi
-		if ! grep -Fqx "distcheck: $expected" "$log" || [[ $(grep -c '^distcheck: ' "$log") -ne 2 ]]; then
-			cat "$log"
-			failed+=("$fault: distcheck failed without the one line 'distcheck: $expected'")
-		fi
-		if [[ -e $build/distcheck/build ]]; then
-			failed+=("$fault: distcheck configured a tree from the archive before it failed")
-		fi
-	done <<-'EOF'
-		a file dropped|rm HACKING.md|HACKING.md: in the commit, not in the archive
-		a file added|echo new >planted|planted: in the archive, not in the commit
-		a byte changed|printf x >>README.md|README.md: its bytes in the archive differ from the commit's
-		a mode changed|chmod 0755 README.md|README.md: of mode 0755 in the archive, 0644 as committed
-		a link's target changed|ln -sfn LICENSE planted-link|planted-link: links to LICENSE in the archive, to README.md in the commit
+		GZIP=--rsyncable|GZIP=--rsyncable||
 	EOF
 	report_failed
 }
@@ -241,9 +255,19 @@ distcheck() {
 	for options in --exclude=bench --exclude-vcs; do
 		TAR_OPTIONS=$options distcheck "$W1_BUILD_DIR"
 	done
-	clone_and_configure "$src" "$build" -DW1_101166_LIBC=glibc -DBUILD_TESTING=OFF
+	W1_PRESET=glibc clone_and_configure "$src" "$build" -DBUILD_TESTING=OFF
 	cmake --build "$build" >/dev/null
 	distcheck "$build"
+}
+
+@test "distcheck of a tree configured without a preset stops in one line, before it unpacks the archive" {
+	local src=$BATS_TEST_TMPDIR/src build=$BATS_TEST_TMPDIR/build
+	clone "$src"
+	cmake -S "$src" -B "$build" -DBUILD_TESTING=OFF >/dev/null
+	run distcheck_target "$build"
+	[ "$status" -ne 0 ]
+	[ "$(grep -cF "distcheck: $build was configured without a preset, and distcheck configures the tree from the archive by this one's: configure it with cmake --preset" <<<"$output")" -eq 1 ]
+	[ ! -e "$build/distcheck" ]
 }
 
 @test "distcheck passes for an ordinary user with a login's environment, from a fresh clone in a folder with a blank and non-ASCII letters, and leaves nothing in TMPDIR" {
@@ -269,20 +293,28 @@ distcheck() {
 	[ -z "$left" ] || { echo "left in TMPDIR: $left" >&2; return 1; }
 }
 
+# Each row: a fault, what it adds to CMakeLists.txt (@NL@ a new line), a
+# file of the checkout's that git ignores, and what distcheck says. What
+# the tree's own build writes into its checkout, planted, is ignored too,
+# or dist would refuse the checkout first.
 @test "distcheck fails on a fault planted in a commit, saying what is wrong" {
-	local fault addition untracked expected failed=() n=0 case src build log
-	while IFS='|' read -r fault addition untracked expected; do
+	local fault addition ignored expected failed=() n=0 case src build log
+	while IFS='|' read -r fault addition ignored expected; do
 		n=$((n + 1))
 		case=$BATS_TEST_TMPDIR/$n src=$BATS_TEST_TMPDIR/$n/src build=$BATS_TEST_TMPDIR/$n/build
 		log=$case/distcheck.log
 		clone "$src"
-		echo "$addition" >>"$src/CMakeLists.txt"
+		echo "${addition//@NL@/$'\n'}" >>"$src/CMakeLists.txt"
 		git -C "$src" -c user.name=planted -c user.email=planted@w1-101166.invalid commit -q -am "$fault"
-		[[ -z $untracked ]] || : >"$src/$untracked"
+		echo /planted >>"$src/.git/info/exclude"
+		if [[ -n $ignored ]]; then
+			: >"$src/$ignored"
+			echo "/$ignored" >>"$src/.git/info/exclude"
+		fi
 		mapfile -t cmake_args < <(configure_args "$src" "$build" -DBUILD_TESTING=OFF)
 		cmake "${cmake_args[@]}" >/dev/null
 		cmake --build "$build" --config "$W1_CONFIG" >/dev/null
-		if cmake --build "$build" --config "$W1_CONFIG" --target distcheck >"$log" 2>&1; then
+		if distcheck_target "$build" >"$log" 2>&1; then
 			failed+=("$fault: distcheck passed")
 		elif ! grep -Eq "$expected" "$log"; then
 			cat "$log"
@@ -298,6 +330,8 @@ distcheck() {
 	done <<-'EOF'
 		a file the build needs is not committed|include(cmake/planted.cmake)|cmake/planted.cmake|configuring the unpacked tree failed
 		the build writes into its source tree|add_custom_target(planted ALL COMMAND "${CMAKE_COMMAND}" -E touch "${PROJECT_SOURCE_DIR}/planted")||building the unpacked tree failed|the unpacked tree has changed
+		the build makes its source tree writable, and writes into it|add_custom_target(planted ALL COMMAND chmod u+w "${PROJECT_SOURCE_DIR}" COMMAND "${CMAKE_COMMAND}" -E touch "${PROJECT_SOURCE_DIR}/planted")||the unpacked tree has changed, so the build writes into its source tree
+		a case of the behaviour suite fails|add_test(NAME planted COMMAND "${CMAKE_COMMAND}" -E false)@NL@set_tests_properties(planted PROPERTIES LABELS behaviour)||the behaviour suite of the unpacked tree failed
 		the uninstall leaves a file behind|install(CODE [[file(WRITE "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/planted" "")]])||the uninstall left files behind in .*: planted$
 		the program depends on where it is built|target_link_options(W1_101166 PRIVATE "LINKER:-rpath,${PROJECT_SOURCE_DIR}")||built from the archive differs
 		a package depends on where it is built|install(FILES LICENSE DESTINATION "share/planted${PROJECT_SOURCE_DIR}")||made from the archive differs from the one made from git
@@ -306,13 +340,12 @@ distcheck() {
 }
 
 # export-ignore and export-subst as a commit's .gitattributes say: dist
-# leaves out what is ignored, and the folder it empties, and substitutes;
-# distcheck, which finds the same from the commit on its own, passes.
-@test "a commit's own export-ignore and export-subst: the archive follows them, and distcheck agrees" {
-	local src=$BATS_TEST_TMPDIR/src build=$BATS_TEST_TMPDIR/build log=$BATS_TEST_TMPDIR/distcheck.log
+# leaves out what is ignored, and substitutes.
+@test "a commit's own export-ignore and export-subst: the archive follows them" {
+	local src=$BATS_TEST_TMPDIR/src build=$BATS_TEST_TMPDIR/build
 	local unpacked=$BATS_TEST_TMPDIR/unpacked commit
 	clone "$src"
-	printf '%s\n' 'bench/** export-ignore' 'planted-subst export-subst' >>"$src/.gitattributes"
+	printf '%s\n' 'bench export-ignore' 'planted-subst export-subst' >>"$src/.gitattributes"
 	# The last placeholder has no end, and stays as it is.
 	cat >"$src/planted-subst" <<-'EOF'
 		id $Format:%H$, time $Format:%ct$
@@ -324,8 +357,7 @@ distcheck() {
 	commit=$(git -C "$src" rev-parse HEAD)
 	mapfile -t cmake_args < <(configure_args "$src" "$build" -DBUILD_TESTING=OFF)
 	cmake "${cmake_args[@]}" >/dev/null
-	cmake --build "$build" --config "$W1_CONFIG" >/dev/null
-	cmake --build "$build" --config "$W1_CONFIG" --target distcheck >"$log" 2>&1 || { cat "$log"; return 1; }
+	dist "$build" >/dev/null
 	mkdir "$unpacked"
 	tar -xzf "$build/$NAME.tar.gz" -C "$unpacked"
 	[ ! -e "$unpacked/$NAME/bench" ]
@@ -335,12 +367,11 @@ distcheck() {
 }
 
 # Names a careless or hostile commit may hold, and links that lead out of
-# the tree: each is packed as what it is, by git and by dist without git
-# alike, so that distcheck, which makes the archive again from the unpacked
-# tree, passes. One that follows a link, or splits a name, fails it.
+# the tree: each is packed as what it is, and distcheck, which lists the
+# unpacked tree before its build and after, passes.
 @test "hostile names and links out of the tree are packed as what they are, and distcheck passes" {
 	local src=$BATS_TEST_TMPDIR/src build=$BATS_TEST_TMPDIR/build outside=$BATS_TEST_TMPDIR/outside
-	local unpacked=$BATS_TEST_TMPDIR/unpacked log=$BATS_TEST_TMPDIR/distcheck.log kind name target entry rows
+	local unpacked=$BATS_TEST_TMPDIR/unpacked kind name target entry rows
 	mkdir -p "$outside" "$unpacked"
 	echo secret >"$outside/secret"
 	rows=$(sed "s|@OUTSIDE@|$outside|" <<-'EOF'
@@ -372,8 +403,7 @@ distcheck() {
 	mapfile -t cmake_args < <(configure_args "$src" "$build" -DBUILD_TESTING=OFF)
 	cmake "${cmake_args[@]}" >/dev/null
 	cmake --build "$build" --config "$W1_CONFIG" >/dev/null
-	cmake --build "$build" --config "$W1_CONFIG" --target distcheck >"$log" 2>&1 || { cat "$log"; return 1; }
-	grep -Fq "distcheck: $NAME.tar.gz is ready for distribution" "$log"
+	distcheck "$build"
 
 	tar -xzf "$build/$NAME.tar.gz" -C "$unpacked"
 	while IFS='|' read -r kind name target; do

@@ -189,21 +189,12 @@ give_ordinary_user() {
 	fi
 }
 
-# What configures the source $1 into $2 like the tree under test, one
-# argument to cmake a line; arguments after $2 are added. W1_CONFIGURE_ARGS
-# is a file of them, one argument a line, @W1_SOURCE@ standing for the top
-# of the sources.
+# What configures the source $1 into $2 like the tree under test, by its
+# preset W1_PRESET, one argument to cmake a line; arguments after $2 are
+# added.
 # mapfile -t cmake_args < <(configure_args SOURCE BUILD [ARG ...])
 configure_args() {
-	local source=$1 build=$2 arg
-	shift 2
-	printf '%s\n' -S "$source" -B "$build"
-	while IFS= read -r arg; do
-		printf '%s\n' "${arg//@W1_SOURCE@/$source}"
-	done <"$W1_CONFIGURE_ARGS"
-	if (($#)); then
-		printf '%s\n' "$@"
-	fi
+	printf '%s\n' -S "$1" -B "$2" --preset "${W1_PRESET:?the tree under test was configured without a preset}" "${@:3}"
 }
 
 # The ways a write to standard output can fail, each with the reason the

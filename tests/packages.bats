@@ -14,8 +14,8 @@
 #                    in a tree on glibc
 # W1_NO_PACKAGES     why the tree makes none, where it makes none
 # W1_LIBC            the C library of the program: musl or glibc
-# W1_CONFIGURE_ARGS  a file: what configures a tree like this one, one
-#                    argument a line
+# W1_PRESET          the configure preset of the tree, which configures
+#                    another like it
 # W1_LAUNCHER        a command that runs the program (an emulator), one word
 #                    a line, if any
 # W1_PACKAGES        the tree's packages, made once for the suites

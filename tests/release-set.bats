@@ -8,14 +8,14 @@
 # W1_SOURCE_DIR      that checkout
 # W1_CONFIG          the tree's configuration (Release)
 # W1_VERSION         the version in project()
-# W1_CONFIGURE_ARGS  a file: what configures a tree like this one, one
-#                    argument a line, @W1_SOURCE@ standing for its source
+# W1_PRESET          the configure preset of the tree, which configures
+#                    another like it
 # W1_PACKAGES        the tree's packages, made once for the suites
 
 load helpers
 
 setup_file() {
-	: "${W1_BUILD_DIR:?}" "${W1_SOURCE_DIR:?}" "${W1_CONFIG:?}" "${W1_VERSION:?}" "${W1_CONFIGURE_ARGS:?}"
+	: "${W1_BUILD_DIR:?}" "${W1_SOURCE_DIR:?}" "${W1_CONFIG:?}" "${W1_VERSION:?}" "${W1_PRESET:?}"
 	# A releaser runs the suites with a key of theirs in the environment;
 	# each case here says for itself whether it signs, and with which key.
 	unset W1_101166_SIGNING_KEY
@@ -696,7 +696,7 @@ clone_with_presets_of_its_own() {
 		  "version": 6,
 		  "configurePresets": [
 		    {"name": "here", "generator": "Ninja", "binaryDir": "${sourceDir}/build/here",
-		     "cacheVariables": {"CMAKE_BUILD_TYPE": "Release", "BUILD_TESTING": "OFF"}},
+		     "cacheVariables": {"CMAKE_BUILD_TYPE": "Release", "BUILD_TESTING": "OFF", "W1_101166_PRESET": "${presetName}"}},
 		    {"name": "nowhere", "inherits": "here", "binaryDir": "${sourceDir}/build/nowhere",
 		     "toolchainFile": "${sourceDir}/cmake/missing-tools.cmake"}
 		  ],
