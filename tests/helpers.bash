@@ -189,12 +189,12 @@ give_ordinary_user() {
 	fi
 }
 
-# What configures the source $1 into $2 like the tree under test, by its
-# preset W1_PRESET, one argument to cmake a line; arguments after $2 are
-# added.
+# What configures the source $1 into $2 like the tree under test: by its
+# preset W1_PRESET, or by none where it had none; one argument to cmake a
+# line; arguments after $2 are added.
 # mapfile -t cmake_args < <(configure_args SOURCE BUILD [ARG ...])
 configure_args() {
-	printf '%s\n' -S "$1" -B "$2" --preset "${W1_PRESET:?the tree under test was configured without a preset}" "${@:3}"
+	printf '%s\n' -S "$1" -B "$2" ${W1_PRESET:+--preset "$W1_PRESET"} "${@:3}"
 }
 
 # The ways a write to standard output can fail, each with the reason the
