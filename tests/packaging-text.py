@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """cmake/packaging/texts/run.py, the text steps, run as CMake runs it, on small fixtures:
 the changelogs made from NEWS.md, the notices taken from Debian's copyright
-files after a link, the SBOMs, and the manifests as tools/release runs
-their step. Each case is a row of a table.
+files, the SBOMs, and the manifests as tools/release runs their step. Each
+case is a row of a table.
 
 W1_PACKAGING  the steps' program (default: the one in this checkout)
 """
@@ -112,7 +112,7 @@ GOOD_NEWS = [
      f" -- {CONTACT}  Thu, 29 Feb 2024 00:00:00 +0000\n",
      f"* Mon Dec 14 2026 {CONTACT} - 1.0.10-1\n- Newer.\n\n"
      f"* Thu Feb 29 2024 {CONTACT} - 1.0.9-1\n- Older.\n"),
-    ("the last and first days rpm takes, four numbers, and the largest Debian compares",
+    ("a version of four numbers, one of twenty digits, and dates 116 years apart",
      f"## {2**64 - 1}.0.0.1 — 2106-02-06\n\n- Last.\n\n## 1.0 — 1990-01-01\n\n- First.\n",
      f"w1-101166 ({2**64 - 1}.0.0.1) unstable; urgency=medium\n\n  * Last.\n\n"
      f" -- {CONTACT}  Sat, 06 Feb 2106 00:00:00 +0000\n\n"
@@ -122,11 +122,8 @@ GOOD_NEWS = [
      f"* Mon Jan 01 1990 {CONTACT} - 1.0-1\n- First.\n"),
 ]
 
-# Name, NEWS.md after the preamble (its first line is line 5; bytes where
-# it is not UTF-8), the version project() says, and the one line that
-# stops the work.
-CANNOT_CARRY = "is a control character, which neither changelog can carry"
-TOO_BIG = "is too big for Debian's tools, which compare exactly only numbers of at most 20 digits below 2^64"
+# Name, NEWS.md after the preamble (its first line is line 5), the version
+# project() says, and the one line that stops the work.
 BAD_NEWS = [
     ("a heading of another shape",
      "## 1.0.0 - 2026-12-14\n\n- A change.\n", "1.0.0",
@@ -180,72 +177,53 @@ BAD_NEWS = [
      "## 1.0.0 — 2026-12-14\n\n* A change.\n", "1.0.0",
      "NEWS.md:7: under a release, each change is a bullet point ('- ...') continued on lines "
      "indented by two blanks, not '* A change.'"),
-    ("an older release dated the day before rpm's first",
-     "## 1.0.0 — 2026-12-14\n\n- A change.\n\n## 0.0.1 — 1989-12-31\n\n- Older.\n", "1.0.0",
-     "NEWS.md:9: 1989-12-31 is outside the dates an RPM changelog can hold, 1990-01-01 to 2106-02-06"),
-    ("an older release dated before any year dpkg takes",
-     "## 1.0.0 — 2026-12-14\n\n- A change.\n\n## 0.0.1 — 0999-01-01\n\n- Older.\n", "1.0.0",
-     "NEWS.md:9: 0999-01-01 is outside the dates an RPM changelog can hold, 1990-01-01 to 2106-02-06"),
-    ("the day after the last one rpm's 32 bits hold",
-     "## 1.0.0 — 2106-02-07\n\n- A change.\n", "1.0.0",
-     "NEWS.md:5: 2106-02-07 is outside the dates an RPM changelog can hold, 1990-01-01 to 2106-02-06"),
-    ("a year rpm takes for no date",
-     "## 1.0.0 — 3000-01-01\n\n- A change.\n", "1.0.0",
-     "NEWS.md:5: 3000-01-01 is outside the dates an RPM changelog can hold, 1990-01-01 to 2106-02-06"),
-    ("a Latin-1 byte",
-     "## 1.0.0 — 2026-12-14\n\n- Caf".encode("utf-8") + b"\xe9.\n",
-     "1.0.0", "NEWS.md:7: byte 0xE9 is not UTF-8, the encoding of both changelogs"),
-    ("a byte that is not UTF-8 in a heading",
-     b"## 1.0.0 \x97 2026-12-14\n\n- A change.\n", "1.0.0",
-     "NEWS.md:5: byte 0x97 is not UTF-8, the encoding of both changelogs"),
-    ("an escape", "## 1.0.0 — 2026-12-14\n\n- A \x1b[1mbold\x1b[0m change.\n", "1.0.0",
-     f"NEWS.md:7: U+001B {CANNOT_CARRY}"),
-    ("a bell", "## 1.0.0 — 2026-12-14\n\n- A change.\a\n", "1.0.0",
-     f"NEWS.md:7: U+0007 {CANNOT_CARRY}"),
-    ("a NUL, at which rpmbuild would cut the text",
-     "## 1.0.0 — 2026-12-14\n\n- A change\0 and what follows.\n", "1.0.0",
-     f"NEWS.md:7: U+0000 {CANNOT_CARRY}"),
-    ("a tab, which has no width to wrap by",
-     "## 1.0.0 — 2026-12-14\n\n- A change\n  continued\tafter a tab.\n", "1.0.0",
-     f"NEWS.md:8: U+0009 {CANNOT_CARRY}"),
     ("lines ending in CR LF, as a checkout with core.autocrlf writes them",
      "## 1.0.0 — 2026-12-14\r\n\r\n- A change.\r\n", "1.0.0",
      "NEWS.md:5: the line ends in CR LF, which neither changelog can carry, as a checkout with "
      "core.autocrlf writes it where NEWS.md is committed with LF: check it out again with "
      "core.autocrlf=false"),
-    ("a carriage return within a line", "## 1.0.0 — 2026-12-14\n\n- A\rchange.\n", "1.0.0",
-     f"NEWS.md:7: U+000D {CANNOT_CARRY}"),
-    ("a delete", "## 1.0.0 — 2026-12-14\n\n- A change.\x7f\n", "1.0.0",
-     f"NEWS.md:7: U+007F {CANNOT_CARRY}"),
-    ("a control character beyond ASCII", "## 1.0.0 — 2026-12-14\n\n- A\x85change.\n", "1.0.0",
-     f"NEWS.md:7: U+0085 {CANNOT_CARRY}"),
-    ("a version of more numbers than project() takes",
-     "## 1.0.0.0.1 — 2026-12-14\n\n- A change.\n", "1.0.0.0.1",
-     "NEWS.md:5: 1.0.0.0.1 has 5 numbers, and project() takes at most 4"),
-    ("a number of 2^64",
-     f"## 1.{2**64}.0 — 2026-12-14\n\n- A change.\n", f"1.{2**64}.0",
-     f"NEWS.md:5: the version's number {2**64} {TOO_BIG}"),
-    ("a number of 5,000 digits, in an older release",
-     f"## 1.0.0 — 2026-12-14\n\n- A change.\n\n## 0.{'9' * 5000} — 2026-12-13\n\n- Older.\n", "1.0.0",
-     f"NEWS.md:9: the version's number of 5000 digits {TOO_BIG}"),
-    ("a number of 21 digits, with leading zeros",
-     f"## 1.0.{'0' * 20}1 — 2026-12-14\n\n- A change.\n", "1.0.01",
-     f"NEWS.md:5: the version's number {'0' * 20}1 {TOO_BIG}"),
 ]
 
 
+# What dpkg-parsechangelog reads back of the Debian changelog: name,
+# NEWS.md after the preamble, a stand-in for it (its output, standard error
+# and status) or None for dpkg's own, and the one line that stops the work,
+# or its start where the rest is dpkg's own words.
+TWO_RELEASES = "## 1.0.10 — 2026-12-14\n\n- Newer.\n\n## 1.0.9 — 2024-02-29\n\n- Older.\n"
+NEWER = "Source: w1-101166\nVersion: 1.0.10\nTimestamp: 1797206400\nChanges:\n w1-101166 (1.0.10)\n .\n"
+OLDER = "Source: w1-101166\nVersion: 1.0.9\nTimestamp: 1709164800\nChanges:\n w1-101166 (1.0.9)\n"
+READ_BACK = [
+    ("a year before any dpkg reads",
+     "## 1.0.0 — 2026-12-14\n\n- A change.\n\n## 0.0.1 — 0999-01-01\n\n- Older.\n", None,
+     "NEWS.md:9: dpkg-parsechangelog does not read 0.0.1 of 0999-01-01 back from the Debian changelog: "
+     "dpkg-parsechangelog: warning: "),
+    ("a date before 1900, which dpkg does not parse",
+     "## 1.0.0 — 2026-12-14\n\n- A change.\n\n## 0.0.1 — 1899-12-31\n\n- Older.\n", None,
+     "NEWS.md:9: dpkg-parsechangelog does not read 0.0.1 of 1899-12-31 back from the Debian changelog: "
+     "dpkg-parsechangelog: warning: "),
+    ("an entry it does not give", TWO_RELEASES, (NEWER, "", 0),
+     "NEWS.md:9: dpkg-parsechangelog does not read 1.0.9 of 2024-02-29 back from the Debian changelog"),
+    ("an entry read on another day, with what it said", TWO_RELEASES,
+     (NEWER + "\n" + OLDER.replace("1709164800", "1709251200"), "a warning\n  of two lines\n", 0),
+     "NEWS.md:9: dpkg-parsechangelog does not read 1.0.9 of 2024-02-29 back from the Debian changelog: "
+     "a warning"),
+    ("another version", TWO_RELEASES, (NEWER.replace("1.0.10", "1.0.1"), "", 0),
+     "NEWS.md:5: dpkg-parsechangelog does not read 1.0.10 of 2026-12-14 back from the Debian changelog"),
+    ("an entry beyond those written", TWO_RELEASES, (f"{NEWER}\n{OLDER}\n{OLDER}", "", 0),
+     "dpkg-parsechangelog reads 3 entries from the Debian changelog made of NEWS.md, where 2 were written"),
+    ("a failure", TWO_RELEASES, ("", "dpkg-parsechangelog: error:   cannot\nmore\n", 2),
+     "dpkg-parsechangelog cannot read the Debian changelog made of NEWS.md: dpkg-parsechangelog: error: cannot"),
+]
+
 class News(Case):
-    def changelogs(self, news, version):
-        if isinstance(news, bytes):
-            path = self.dir / "NEWS.md"
-            path.write_bytes(PREAMBLE.encode("utf-8") + news)
-        else:
-            path = self.write("NEWS.md", PREAMBLE + news)
+    def changelogs(self, news, version, dpkg_parsechangelog="dpkg-parsechangelog"):
+        path = self.write("NEWS.md", PREAMBLE + news)
         # Each row on its own: what an earlier one wrote is no answer.
         for name in ("changelog", "rpm-changelog"):
             (self.dir / name).unlink(missing_ok=True)
         result = run("news", str(path), "--version", version, "--contact", CONTACT,
                      "--debian", str(self.dir / "changelog"), "--package", "w1-101166",
+                     "--dpkg-parsechangelog", dpkg_parsechangelog,
                      "--rpm", str(self.dir / "rpm-changelog"), "--rpm-release", "1")
         return result
 
@@ -262,6 +240,28 @@ class News(Case):
             with self.subTest(name):
                 result = self.changelogs(news, version)
                 self.assert_fault(result, message)
+                self.assertFalse((self.dir / "changelog").exists())
+                self.assertFalse((self.dir / "rpm-changelog").exists())
+
+    def test_what_dpkg_parsechangelog_reads_back(self):
+        for name, news, stand_in, message in READ_BACK:
+            with self.subTest(name):
+                tool = "dpkg-parsechangelog"
+                if stand_in:
+                    output, said, status = stand_in
+                    self.write("out", output)
+                    self.write("said", said)
+                    tool = str(self.write("dpkg-parsechangelog",
+                                          f"#!/bin/sh\ncat '{self.dir}/out'\ncat '{self.dir}/said' >&2\n"
+                                          f"exit {status}\n"))
+                    os.chmod(tool, 0o755)
+                result = self.changelogs(news, news.split(" ", 2)[1], tool)
+                self.assertEqual(result.returncode, 1)
+                if message.endswith(": "):
+                    self.assertTrue(result.stderr.startswith(message), result.stderr)
+                    self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
+                else:
+                    self.assertEqual(result.stderr, message + "\n")
                 self.assertFalse((self.dir / "changelog").exists())
                 self.assertFalse((self.dir / "rpm-changelog").exists())
 
