@@ -1,7 +1,7 @@
 # After cpack has made a package, and normalize-packages.cmake has made it
 # final: texts/sbom.py writes a CycloneDX 1.5 SBOM beside it, P.cdx.json for
-# the package P, from what the notices found of each component after the
-# link (components.json).
+# the package P, from what the notices step found of each component
+# (components.json).
 
 string(REPLACE "$<CONFIG>" "${CPACK_BUILD_CONFIG}" components_dir "${CPACK_W1_101166_THIRD_PARTY_DIR}")
 
