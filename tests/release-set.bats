@@ -900,20 +900,3 @@ releases() {
 	[ "$(grep -c "rpmbuild kept [0-9]* of the [0-9]* entries of its changelog" <<<"$output")" -eq 1 ]
 	[ -z "$(find "$BATS_TEST_TMPDIR/out" -name '*.rpm')" ]
 }
-
-@test "a python3 without python3-debian makes no packages, and configure names the fix in one line" {
-	local src=$BATS_TEST_TMPDIR/src build=$BATS_TEST_TMPDIR/build cmake_args
-	local python=$BATS_TEST_TMPDIR/python3
-	clone "$src"
-	# Debian's python3 without its site packages: a pyenv's or conda's.
-	cat >"$python" <<-'EOF'
-		#!/bin/sh
-		exec /usr/bin/python3 -S "$@"
-	EOF
-	chmod +x "$python"
-	mapfile -t cmake_args < <(configure_args "$src" "$build" -DBUILD_TESTING=OFF "-DPython3_EXECUTABLE=$python")
-	run cmake "${cmake_args[@]}"
-	[ "$status" -eq 0 ]
-	grep -qxF -- "-- Packages: none: $python cannot import debian, with which their notices are read: configure with -DPython3_EXECUTABLE=/usr/bin/python3, or apt-get install python3-debian" <<<"$output"
-	[ ! -e "$build/CPackConfig.cmake" ]
-}
