@@ -80,12 +80,7 @@ foreach(row IN LISTS W1_101166_THIRD_PARTY)
     list(APPEND W1_101166_THIRD_PARTY_LINKED "${name}|${file}|${allowed}")
 endforeach()
 
-# In a tree of several configurations, each has its own program and so its
-# own notices.
 set(third_party_dir "${PROJECT_BINARY_DIR}/third-party")
-if(CMAKE_CONFIGURATION_TYPES)
-    string(APPEND third_party_dir "/$<CONFIG>")
-endif()
 target_link_options(W1_101166 PRIVATE "LINKER:-Map=$<TARGET_FILE:W1_101166>.map")
 
 set(outputs "${third_party_dir}/THIRD-PARTY-NOTICES" "${third_party_dir}/components.json")
@@ -149,8 +144,6 @@ endif()
 # The SBOM, once each package is final (normalize-packages.cmake runs
 # first).
 list(APPEND CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/sbom.cmake")
-# The notices' folder, $<CONFIG> and all, which sbom.cmake reads as the
-# configuration cpack packs.
 set(CPACK_W1_101166_THIRD_PARTY_DIR "${third_party_dir}")
 set(CPACK_W1_101166_PROGRAM "${PROJECT_NAME}")
 set(CPACK_W1_101166_PYTHON "${W1_101166_PYTHON}")
