@@ -83,12 +83,12 @@ if(NOT WIN32 AND W1_101166_RELEASE_TREE AND NOT W1_101166_SANITIZE)
 endif()
 
 # w1_101166_find_texts_python(VARIABLE WHY): the python3 that runs the text
-# steps (cmake/packaging/texts) in VARIABLE, Debian's with python3-debian,
-# found by FindPython3; or, where there is none, VARIABLE false and WHY
-# saying so, with the fix.
+# steps (cmake/packaging/texts) in VARIABLE, found by FindPython3; or, where
+# there is none, VARIABLE false and WHY saying so, with the fix.
 function(w1_101166_find_texts_python variable why)
     # Debian's python3 before any other: a pyenv or conda python3 first on
-    # the PATH would be found first, and has no python3-debian.
+    # the PATH would be found first, and has none of Debian's python3-*
+    # modules that some steps import (cmake/packaging/texts/run.py).
     if(NOT DEFINED Python3_ROOT_DIR AND NOT DEFINED ENV{Python3_ROOT_DIR})
         set(Python3_ROOT_DIR /usr)
     endif()
@@ -97,14 +97,7 @@ function(w1_101166_find_texts_python variable why)
     set(${variable} "${Python3_EXECUTABLE}" PARENT_SCOPE)
     if(NOT Python3_Interpreter_FOUND)
         set(${variable} FALSE PARENT_SCOPE)
-        set(${why} "Python 3 was not found, which writes their changelogs, notices and SBOMs: apt-get install python3-debian" PARENT_SCOPE)
-        return()
-    endif()
-    execute_process(COMMAND "${Python3_EXECUTABLE}" -c "import debian.copyright"
-        RESULT_VARIABLE no_debian OUTPUT_QUIET ERROR_QUIET)
-    if(no_debian)
-        set(${variable} FALSE PARENT_SCOPE)
-        set(${why} "${Python3_EXECUTABLE} cannot import debian, with which their notices are read: configure with -DPython3_EXECUTABLE=/usr/bin/python3, or apt-get install python3-debian" PARENT_SCOPE)
+        set(${why} "Python 3 was not found, which writes their changelogs, notices and SBOMs: apt-get install python3" PARENT_SCOPE)
     endif()
 endfunction()
 

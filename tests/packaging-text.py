@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """cmake/packaging/texts/run.py, the text steps, run as CMake runs it, on small fixtures:
 the changelogs made from NEWS.md, the notices taken from Debian's copyright
-files after a link, the SBOMs, and the manifests as tools/release runs
-their step. Each case is a row of a table.
+files, the SBOMs, and the manifests as tools/release runs their step. Each
+case is a row of a table.
 
 W1_PACKAGING  the steps' program (default: the one in this checkout)
 """
@@ -22,8 +22,6 @@ PACKAGING = os.environ.get("W1_PACKAGING") or str(
     pathlib.Path(__file__).resolve().parent.parent / "cmake" / "packaging" / "texts" / "run.py")
 # What checks the manifests against their formats' rules.
 MANIFEST_RULES = pathlib.Path(__file__).resolve().parent / "manifest-rules.py"
-# Where each step's module is, which its faults name.
-NOTICES = os.path.join(os.path.dirname(PACKAGING), "notices.py")
 CONTACT = "W1_101166 developers <dev@w1-101166.invalid>"
 
 
@@ -112,7 +110,7 @@ GOOD_NEWS = [
      f" -- {CONTACT}  Thu, 29 Feb 2024 00:00:00 +0000\n",
      f"* Mon Dec 14 2026 {CONTACT} - 1.0.10-1\n- Newer.\n\n"
      f"* Thu Feb 29 2024 {CONTACT} - 1.0.9-1\n- Older.\n"),
-    ("the last and first days rpm takes, four numbers, and the largest Debian compares",
+    ("a version of four numbers, one of twenty digits, and dates 116 years apart",
      f"## {2**64 - 1}.0.0.1 — 2106-02-06\n\n- Last.\n\n## 1.0 — 1990-01-01\n\n- First.\n",
      f"w1-101166 ({2**64 - 1}.0.0.1) unstable; urgency=medium\n\n  * Last.\n\n"
      f" -- {CONTACT}  Sat, 06 Feb 2106 00:00:00 +0000\n\n"
@@ -122,11 +120,8 @@ GOOD_NEWS = [
      f"* Mon Jan 01 1990 {CONTACT} - 1.0-1\n- First.\n"),
 ]
 
-# Name, NEWS.md after the preamble (its first line is line 5; bytes where
-# it is not UTF-8), the version project() says, and the one line that
-# stops the work.
-CANNOT_CARRY = "is a control character, which neither changelog can carry"
-TOO_BIG = "is too big for Debian's tools, which compare exactly only numbers of at most 20 digits below 2^64"
+# Name, NEWS.md after the preamble (its first line is line 5), the version
+# project() says, and the one line that stops the work.
 BAD_NEWS = [
     ("a heading of another shape",
      "## 1.0.0 - 2026-12-14\n\n- A change.\n", "1.0.0",
@@ -180,72 +175,53 @@ BAD_NEWS = [
      "## 1.0.0 — 2026-12-14\n\n* A change.\n", "1.0.0",
      "NEWS.md:7: under a release, each change is a bullet point ('- ...') continued on lines "
      "indented by two blanks, not '* A change.'"),
-    ("an older release dated the day before rpm's first",
-     "## 1.0.0 — 2026-12-14\n\n- A change.\n\n## 0.0.1 — 1989-12-31\n\n- Older.\n", "1.0.0",
-     "NEWS.md:9: 1989-12-31 is outside the dates an RPM changelog can hold, 1990-01-01 to 2106-02-06"),
-    ("an older release dated before any year dpkg takes",
-     "## 1.0.0 — 2026-12-14\n\n- A change.\n\n## 0.0.1 — 0999-01-01\n\n- Older.\n", "1.0.0",
-     "NEWS.md:9: 0999-01-01 is outside the dates an RPM changelog can hold, 1990-01-01 to 2106-02-06"),
-    ("the day after the last one rpm's 32 bits hold",
-     "## 1.0.0 — 2106-02-07\n\n- A change.\n", "1.0.0",
-     "NEWS.md:5: 2106-02-07 is outside the dates an RPM changelog can hold, 1990-01-01 to 2106-02-06"),
-    ("a year rpm takes for no date",
-     "## 1.0.0 — 3000-01-01\n\n- A change.\n", "1.0.0",
-     "NEWS.md:5: 3000-01-01 is outside the dates an RPM changelog can hold, 1990-01-01 to 2106-02-06"),
-    ("a Latin-1 byte",
-     "## 1.0.0 — 2026-12-14\n\n- Caf".encode("utf-8") + b"\xe9.\n",
-     "1.0.0", "NEWS.md:7: byte 0xE9 is not UTF-8, the encoding of both changelogs"),
-    ("a byte that is not UTF-8 in a heading",
-     b"## 1.0.0 \x97 2026-12-14\n\n- A change.\n", "1.0.0",
-     "NEWS.md:5: byte 0x97 is not UTF-8, the encoding of both changelogs"),
-    ("an escape", "## 1.0.0 — 2026-12-14\n\n- A \x1b[1mbold\x1b[0m change.\n", "1.0.0",
-     f"NEWS.md:7: U+001B {CANNOT_CARRY}"),
-    ("a bell", "## 1.0.0 — 2026-12-14\n\n- A change.\a\n", "1.0.0",
-     f"NEWS.md:7: U+0007 {CANNOT_CARRY}"),
-    ("a NUL, at which rpmbuild would cut the text",
-     "## 1.0.0 — 2026-12-14\n\n- A change\0 and what follows.\n", "1.0.0",
-     f"NEWS.md:7: U+0000 {CANNOT_CARRY}"),
-    ("a tab, which has no width to wrap by",
-     "## 1.0.0 — 2026-12-14\n\n- A change\n  continued\tafter a tab.\n", "1.0.0",
-     f"NEWS.md:8: U+0009 {CANNOT_CARRY}"),
     ("lines ending in CR LF, as a checkout with core.autocrlf writes them",
      "## 1.0.0 — 2026-12-14\r\n\r\n- A change.\r\n", "1.0.0",
      "NEWS.md:5: the line ends in CR LF, which neither changelog can carry, as a checkout with "
      "core.autocrlf writes it where NEWS.md is committed with LF: check it out again with "
      "core.autocrlf=false"),
-    ("a carriage return within a line", "## 1.0.0 — 2026-12-14\n\n- A\rchange.\n", "1.0.0",
-     f"NEWS.md:7: U+000D {CANNOT_CARRY}"),
-    ("a delete", "## 1.0.0 — 2026-12-14\n\n- A change.\x7f\n", "1.0.0",
-     f"NEWS.md:7: U+007F {CANNOT_CARRY}"),
-    ("a control character beyond ASCII", "## 1.0.0 — 2026-12-14\n\n- A\x85change.\n", "1.0.0",
-     f"NEWS.md:7: U+0085 {CANNOT_CARRY}"),
-    ("a version of more numbers than project() takes",
-     "## 1.0.0.0.1 — 2026-12-14\n\n- A change.\n", "1.0.0.0.1",
-     "NEWS.md:5: 1.0.0.0.1 has 5 numbers, and project() takes at most 4"),
-    ("a number of 2^64",
-     f"## 1.{2**64}.0 — 2026-12-14\n\n- A change.\n", f"1.{2**64}.0",
-     f"NEWS.md:5: the version's number {2**64} {TOO_BIG}"),
-    ("a number of 5,000 digits, in an older release",
-     f"## 1.0.0 — 2026-12-14\n\n- A change.\n\n## 0.{'9' * 5000} — 2026-12-13\n\n- Older.\n", "1.0.0",
-     f"NEWS.md:9: the version's number of 5000 digits {TOO_BIG}"),
-    ("a number of 21 digits, with leading zeros",
-     f"## 1.0.{'0' * 20}1 — 2026-12-14\n\n- A change.\n", "1.0.01",
-     f"NEWS.md:5: the version's number {'0' * 20}1 {TOO_BIG}"),
 ]
 
 
+# What dpkg-parsechangelog reads back of the Debian changelog: name,
+# NEWS.md after the preamble, a stand-in for it (its output, standard error
+# and status) or None for dpkg's own, and the one line that stops the work,
+# or its start where the rest is dpkg's own words.
+TWO_RELEASES = "## 1.0.10 — 2026-12-14\n\n- Newer.\n\n## 1.0.9 — 2024-02-29\n\n- Older.\n"
+NEWER = "Source: w1-101166\nVersion: 1.0.10\nTimestamp: 1797206400\nChanges:\n w1-101166 (1.0.10)\n .\n"
+OLDER = "Source: w1-101166\nVersion: 1.0.9\nTimestamp: 1709164800\nChanges:\n w1-101166 (1.0.9)\n"
+READ_BACK = [
+    ("a year before any dpkg reads",
+     "## 1.0.0 — 2026-12-14\n\n- A change.\n\n## 0.0.1 — 0999-01-01\n\n- Older.\n", None,
+     "NEWS.md:9: dpkg-parsechangelog does not read 0.0.1 of 0999-01-01 back from the Debian changelog: "
+     "dpkg-parsechangelog: warning: "),
+    ("a date before 1900, which dpkg does not parse",
+     "## 1.0.0 — 2026-12-14\n\n- A change.\n\n## 0.0.1 — 1899-12-31\n\n- Older.\n", None,
+     "NEWS.md:9: dpkg-parsechangelog does not read 0.0.1 of 1899-12-31 back from the Debian changelog: "
+     "dpkg-parsechangelog: warning: "),
+    ("an entry it does not give", TWO_RELEASES, (NEWER, "", 0),
+     "NEWS.md:9: dpkg-parsechangelog does not read 1.0.9 of 2024-02-29 back from the Debian changelog"),
+    ("an entry read on another day, with what it said", TWO_RELEASES,
+     (NEWER + "\n" + OLDER.replace("1709164800", "1709251200"), "a warning\n  of two lines\n", 0),
+     "NEWS.md:9: dpkg-parsechangelog does not read 1.0.9 of 2024-02-29 back from the Debian changelog: "
+     "a warning"),
+    ("another version", TWO_RELEASES, (NEWER.replace("1.0.10", "1.0.1"), "", 0),
+     "NEWS.md:5: dpkg-parsechangelog does not read 1.0.10 of 2026-12-14 back from the Debian changelog"),
+    ("an entry beyond those written", TWO_RELEASES, (f"{NEWER}\n{OLDER}\n{OLDER}", "", 0),
+     "dpkg-parsechangelog reads 3 entries from the Debian changelog made of NEWS.md, where 2 were written"),
+    ("a failure", TWO_RELEASES, ("", "dpkg-parsechangelog: error:   cannot\nmore\n", 2),
+     "dpkg-parsechangelog cannot read the Debian changelog made of NEWS.md: dpkg-parsechangelog: error: cannot"),
+]
+
 class News(Case):
-    def changelogs(self, news, version):
-        if isinstance(news, bytes):
-            path = self.dir / "NEWS.md"
-            path.write_bytes(PREAMBLE.encode("utf-8") + news)
-        else:
-            path = self.write("NEWS.md", PREAMBLE + news)
+    def changelogs(self, news, version, dpkg_parsechangelog="dpkg-parsechangelog"):
+        path = self.write("NEWS.md", PREAMBLE + news)
         # Each row on its own: what an earlier one wrote is no answer.
         for name in ("changelog", "rpm-changelog"):
             (self.dir / name).unlink(missing_ok=True)
         result = run("news", str(path), "--version", version, "--contact", CONTACT,
                      "--debian", str(self.dir / "changelog"), "--package", "w1-101166",
+                     "--dpkg-parsechangelog", dpkg_parsechangelog,
                      "--rpm", str(self.dir / "rpm-changelog"), "--rpm-release", "1")
         return result
 
@@ -265,6 +241,28 @@ class News(Case):
                 self.assertFalse((self.dir / "changelog").exists())
                 self.assertFalse((self.dir / "rpm-changelog").exists())
 
+    def test_what_dpkg_parsechangelog_reads_back(self):
+        for name, news, stand_in, message in READ_BACK:
+            with self.subTest(name):
+                tool = "dpkg-parsechangelog"
+                if stand_in:
+                    output, said, status = stand_in
+                    self.write("out", output)
+                    self.write("said", said)
+                    tool = str(self.write("dpkg-parsechangelog",
+                                          f"#!/bin/sh\ncat '{self.dir}/out'\ncat '{self.dir}/said' >&2\n"
+                                          f"exit {status}\n"))
+                    os.chmod(tool, 0o755)
+                result = self.changelogs(news, news.split(" ", 2)[1], tool)
+                self.assertEqual(result.returncode, 1)
+                if message.endswith(": "):
+                    self.assertTrue(result.stderr.startswith(message), result.stderr)
+                    self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
+                else:
+                    self.assertEqual(result.stderr, message + "\n")
+                self.assertFalse((self.dir / "changelog").exists())
+                self.assertFalse((self.dir / "rpm-changelog").exists())
+
     def test_news_with_no_release(self):
         self.assert_fault(self.changelogs("", "1.0.0"),
                           "NEWS.md has no release in it; the changelogs are made from it")
@@ -280,8 +278,8 @@ class News(Case):
 
 # The notices ---------------------------------------------------------------
 
-# A machine-readable copyright file whose licence text is a paragraph of
-# its own, with the characters that CMake's lists once had to hide.
+# A machine-readable copyright file, with a line of blanks, which a field's
+# value carries as a dot.
 MUSL_COPYRIGHT = """\
 Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: musl
@@ -290,68 +288,23 @@ Files: *
 Copyright: 2005-2020 Rich Felker; and [others]
            2005-2020 Many other contributors
 License: MIT
-
-Files: debian/*
-Copyright: 2013 A Packager
-License: MIT
-
+  \t
 License: MIT
  Permission is hereby granted;
  .
  THE SOFTWARE IS PROVIDED "AS IS" [sic].
 """
 
-# A machine-readable one with the licence text in the paragraph of Files: *,
-# and paragraphs for gdtoa's files, which go with a program that links them.
-GDTOA_PARAGRAPHS = """\
-Files: mingw-w64-crt/gdtoa/*
-       mingw-w64-crt/stdio/mingw_pformat.c
-Copyright: 1998 Lucent Technologies
-License: Lucent
- Permission to use is granted.
-
-Files: mingw-w64-crt/gdtoa/qnan.c
-Copyright: 2005 David M. Gay
-License: David-Gay
- Permission to use is granted too.
-
-"""
-MINGW_COPYRIGHT = f"""\
-Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
-Upstream-Name: mingw-w64
-
-Files: *
-Copyright: 2009-2016 the mingw-w64 project
-License: ZPL-2.1
- Redistribution and use are permitted;
- .
-    1. Keep this notice.
-
-{GDTOA_PARAGRAPHS}Files: mingw-w64-crt/gdtoa/README
-       mingw-w64-crt/misc/getopt.c
-Copyright: 2000 The NetBSD Foundation, Inc.
-License: ISC
- Permission is granted as well.
-"""
-
-# GCC's, which is free-form: the notices are two passages of it.
+# GCC's, which is free-form.
 GCC_COPYRIGHT = """\
 This is the Debian GNU/Linux prepackaged version of the GNU compiler
 collection.
 
 GCC is Copyright (C) 1986-2022 Free Software Foundation, Inc.
-  with [brackets]; and semicolons
-
-GCC is licensed under the GPL.
- - libvtv
-Not a passage of it.
 
 GCC RUNTIME LIBRARY EXCEPTION
 
-Version 3.1
-
    This is the exception; requirements of the license of GCC.
-Nor this.
 """
 
 OUR_LICENSE = """\
@@ -364,82 +317,19 @@ Permission is granted; [free].
 THE SOFTWARE IS PROVIDED "AS IS".
 """
 
-# GNU ld's map: members taken from an archive, one named twice and one on
-# the line of what it satisfies, then what was loaded: our objects, an
-# archive nothing was taken from, a path through .., a file loaded twice.
-MAP = """\
-Archive member included to satisfy reference by file (symbol)
-
-/fx/musl/libc.a(printf.o)
-                              CMakeFiles/x.o (printf)
-/fx/musl/libc.a(write.o)      /fx/musl/libc.a(printf.o) (write)
-/fx/musl/libc.a(printf.o)
-                              CMakeFiles/x.o (puts)
-
-Discarded input sections
-
-LOAD /fx/musl/rcrt1.o
-LOAD /fx/gcc/crtbeginS.o
-LOAD CMakeFiles/x.o
-LOAD /fx/build/extra.o
-LOAD /fx/musl/libc.a
-LOAD /fx/gcc/libgcc.a
-LOAD /fx/gcc/../musl/crtn.o
-LOAD /fx/musl/libc.a
-LOAD linker stubs
-"""
-
-MINGW_MAP = """\
-Archive member included to satisfy reference by file (symbol)
-
-/fx/mingw/libmingwex.a(lib64_libmingwex_a-strnlen.o)
-                              CMakeFiles/x.o (strnlen)
-/fx/gcc/libgcc.a(_chkstk.o)   CMakeFiles/x.o (___chkstk_ms)
-
-LOAD /fx/mingw/crt2.o
-LOAD /fx/win32/crtbegin.o
-LOAD /fx/mingw/libmingwex.a
-LOAD /fx/gcc/libgcc.a
-LOAD dll stuff
-"""
-
-# A member taken from libmingwex.a beside one that is not gdtoa's, and a
-# misc.o like gdtoa's from another archive.
-MINGW_MEMBER_MAP = """\
-Archive member included to satisfy reference by file (symbol)
-
-/fx/mingw/libmingwex.a(lib64_libmingwex_a-strnlen.o)
-                              CMakeFiles/x.o (strnlen)
-/fx/mingw/libmingwex.a({member})
-                              CMakeFiles/x.o (x)
-/fx/mingw/libpthread.a(libwinpthread_la-misc.o)
-                              CMakeFiles/x.o (y)
-
-LOAD /fx/mingw/crt2.o
-LOAD /fx/mingw/libmingwex.a
-LOAD /fx/mingw/libpthread.a
-"""
-
 # What the stand-in for dpkg-query knows: the owner of each file, and each
 # package's fields.
 OWNERS = {
-    "/fx/musl/rcrt1.o": "musl-dev:amd64",
     "/fx/musl/libc.a": "musl-dev:amd64",
-    "/fx/musl/crtn.o": "musl-dev:amd64",
-    "/fx/gcc/crtbeginS.o": "libgcc-12-dev:amd64",
     "/fx/gcc/libgcc.a": "libgcc-12-dev:amd64",
-    "/fx/mingw/crt2.o": "mingw-w64-x86-64-dev",
-    "/fx/mingw/libmingwex.a": "mingw-w64-x86-64-dev",
-    "/fx/mingw/libpthread.a": "mingw-w64-x86-64-dev",
-    "/fx/win32/crtbegin.o": "gcc-mingw-w64-x86-64-win32",
+    "/fx/gcc/libgcc_s.a": "libgcc-s1:amd64",
 }
 PACKAGES = {
     "musl-dev": ["amd64", "1.2.3-1", "musl", "1.2.3-1"],
     "libgcc-12-dev": ["amd64", "12.2.0-14+deb12u1", "gcc-12", "12.2.0-14+deb12u1"],
-    "mingw-w64-x86-64-dev": ["all", "10.0.0-3", "mingw-w64", "10.0.0-3"],
-    "gcc-mingw-w64-x86-64-win32": ["amd64", "12.2.0-14+deb12u3+25.2", "gcc-mingw-w64", "25.2"],
-    "zlib1g-dev": ["amd64", "1:1.2.13.dfsg-1", "zlib", "1:1.2.13.dfsg-1"],
 }
+COMPONENTS_ASKED = [("musl", "MIT", "/fx/musl/libc.a"),
+                    ("libgcc", "GPL-3.0-or-later WITH GCC-exception-3.1", "/fx/gcc/libgcc.a")]
 
 # dpkg-query --search names diversions before the owner.
 FAKE_DPKG_QUERY = """\
@@ -453,6 +343,8 @@ if sys.argv[1] == "--search":
     print(owner + ": " + sys.argv[2])
 else:
     name = sys.argv[3].split(":")[0]
+    if name not in table["packages"]:
+        sys.exit("dpkg-query: no packages found matching " + name)
     sys.stdout.write("\\n".join([name] + table["packages"][name]))
 """
 
@@ -461,23 +353,20 @@ class Notices(Case):
     def setUp(self):
         super().setUp()
         self.doc = self.dir / "doc"
-        self.copyrights = {"musl-dev": MUSL_COPYRIGHT, "libgcc-12-dev": GCC_COPYRIGHT,
-                           "mingw-w64-x86-64-dev": MINGW_COPYRIGHT,
-                           "gcc-mingw-w64-x86-64-win32": GCC_COPYRIGHT,
-                           "zlib1g-dev": MUSL_COPYRIGHT}
-        self.owners = dict(OWNERS)
-        self.map = MAP
+        self.copyrights = {"musl-dev": MUSL_COPYRIGHT, "libgcc-12-dev": GCC_COPYRIGHT}
 
-    def notices(self, dep5=True):
+    def notices(self, components=COMPONENTS_ASKED, dep5=True):
+        shutil.rmtree(self.doc, ignore_errors=True)
         for package, text in self.copyrights.items():
             if text is not None:
                 self.write(f"doc/{package}/copyright", text)
-        self.write("dpkg.json", json.dumps({"owners": self.owners, "packages": PACKAGES}))
+        self.write("dpkg.json", json.dumps({"owners": OWNERS, "packages": PACKAGES}))
         dpkg_query = self.write("dpkg-query", f"#!{sys.executable}\n" + FAKE_DPKG_QUERY)
         dpkg_query.chmod(0o755)
-        (self.dir / "out").mkdir(exist_ok=True)
-        return run("notices", "--map", str(self.write("W1_101166.map", self.map)),
-                   "--output-dir", str(self.dir / "out"), "--binary-dir", "/fx/build",
+        shutil.rmtree(self.dir / "out", ignore_errors=True)
+        (self.dir / "out").mkdir()
+        asked = [word for component in components for word in ("--component", *component)]
+        return run("notices", *asked, "--output-dir", str(self.dir / "out"),
                    "--program", "W1_101166", "--project", "W1_101166", "--version", "1.0.0",
                    "--system", "linux-x86_64", "--license", str(self.write("LICENSE", OUR_LICENSE)),
                    "--license-id", "MIT", "--copyright", "2026 the W1_101166 developers",
@@ -487,15 +376,9 @@ class Notices(Case):
     def output(self, name):
         return (self.dir / "out" / name).read_text(encoding="utf-8")
 
-    def test_notices_of_both_kinds_of_copyright_file(self):
+    def test_notices_are_whole_copyright_files(self):
         self.assert_ran(self.notices())
         rule = "-" * 72
-        gcc_notices = (
-            "GCC is Copyright (C) 1986-2022 Free Software Foundation, Inc.\n"
-            "  with [brackets]; and semicolons\n\nGCC is licensed under the GPL.\n - libvtv\n"
-            "\n"
-            "GCC RUNTIME LIBRARY EXCEPTION\n\nVersion 3.1\n\n"
-            "   This is the exception; requirements of the license of GCC.\n")
         self.assertEqual(self.output("THIRD-PARTY-NOTICES"), f"""\
 Third-party notices of W1_101166 1.0.0 (linux-x86_64)
 
@@ -509,7 +392,6 @@ copyright file.
 Component: musl 1.2.3-1
 Licence:   MIT
 Package:   musl-dev 1.2.3-1 (amd64), of Debian's source package musl 1.2.3-1
-Linked:    rcrt1.o, libc.a (2 members), crtn.o
 Notices:   {self.doc}/musl-dev/copyright, in full
 {rule}
 
@@ -518,11 +400,10 @@ Notices:   {self.doc}/musl-dev/copyright, in full
 Component: libgcc 12.2.0-14+deb12u1
 Licence:   GPL-3.0-or-later WITH GCC-exception-3.1
 Package:   libgcc-12-dev 12.2.0-14+deb12u1 (amd64), of Debian's source package gcc-12 12.2.0-14+deb12u1
-Linked:    crtbeginS.o
-Notices:   the passages of {self.doc}/libgcc-12-dev/copyright that give the terms of libgcc
+Notices:   {self.doc}/libgcc-12-dev/copyright, in full
 {rule}
 
-{gcc_notices}""")
+{GCC_COPYRIGHT}""")
         self.assertEqual(self.output("copyright"), f"""\
 Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: W1_101166
@@ -535,16 +416,8 @@ Copyright: 2026 the W1_101166 developers
 License: MIT
 
 Files: musl/*
-Copyright: 2005-2020 Rich Felker; and [others]
-           2005-2020 Many other contributors
+Copyright: as its notices, the text of its License, say
 License: MIT
- Permission is hereby granted;
- .
- THE SOFTWARE IS PROVIDED "AS IS" [sic].
-Comment: musl 1.2.3-1 (Debian's package musl-dev, amd64):
- usr/bin/W1_101166 links rcrt1.o, libc.a (2 members), crtn.o. Its notices are
- {self.doc}/musl-dev/copyright, in full:
- .
  Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
  Upstream-Name: musl
  .
@@ -553,45 +426,26 @@ Comment: musl 1.2.3-1 (Debian's package musl-dev, amd64):
             2005-2020 Many other contributors
  License: MIT
  .
- Files: debian/*
- Copyright: 2013 A Packager
- License: MIT
- .
  License: MIT
   Permission is hereby granted;
   .
   THE SOFTWARE IS PROVIDED "AS IS" [sic].
+Comment: musl 1.2.3-1 (Debian's package musl-dev, amd64):
+ its notices are {self.doc}/musl-dev/copyright, in full.
 
 Files: libgcc/*
-Copyright: 1986-2022 Free Software Foundation, Inc.
-   with [brackets]; and semicolons
-License: GPL-3+ with GCC-exception-3.1 exception
- GCC is Copyright (C) 1986-2022 Free Software Foundation, Inc.
-   with [brackets]; and semicolons
+Copyright: as its notices, the text of its License, say
+License: GPL-3.0-or-later with GCC-exception-3.1 exception
+ This is the Debian GNU/Linux prepackaged version of the GNU compiler
+ collection.
  .
- GCC is licensed under the GPL.
-  - libvtv
+ GCC is Copyright (C) 1986-2022 Free Software Foundation, Inc.
  .
  GCC RUNTIME LIBRARY EXCEPTION
- .
- Version 3.1
  .
     This is the exception; requirements of the license of GCC.
 Comment: libgcc 12.2.0-14+deb12u1 (Debian's package libgcc-12-dev, amd64):
- usr/bin/W1_101166 links crtbeginS.o. Its notices are
- the passages of {self.doc}/libgcc-12-dev/copyright that give the terms of libgcc:
- .
- GCC is Copyright (C) 1986-2022 Free Software Foundation, Inc.
-   with [brackets]; and semicolons
- .
- GCC is licensed under the GPL.
-  - libvtv
- .
- GCC RUNTIME LIBRARY EXCEPTION
- .
- Version 3.1
- .
-    This is the exception; requirements of the license of GCC.
+ its notices are {self.doc}/libgcc-12-dev/copyright, in full.
 
 License: MIT
  Permission is granted; [free].
@@ -599,94 +453,31 @@ License: MIT
  THE SOFTWARE IS PROVIDED "AS IS".
 """)
         self.assertEqual(json.loads(self.output("components.json")), [
-            {"id": "musl", "component": "musl", "package": "musl-dev", "arch": "amd64",
-             "version": "1.2.3-1", "source": "musl", "source_version": "1.2.3-1",
-             "linked": "rcrt1.o, libc.a (2 members), crtn.o", "license": "MIT"},
-            {"id": "libgcc", "component": "libgcc", "package": "libgcc-12-dev", "arch": "amd64",
+            {"component": "musl", "package": "musl-dev", "arch": "amd64",
+             "version": "1.2.3-1", "source": "musl", "source_version": "1.2.3-1", "license": "MIT"},
+            {"component": "libgcc", "package": "libgcc-12-dev", "arch": "amd64",
              "version": "12.2.0-14+deb12u1", "source": "gcc-12",
-             "source_version": "12.2.0-14+deb12u1", "linked": "crtbeginS.o",
-             "license": "GPL-3.0-or-later WITH GCC-exception-3.1"},
+             "source_version": "12.2.0-14+deb12u1", "license": "GPL-3.0-or-later WITH GCC-exception-3.1"},
         ])
 
-    def test_one_component_from_two_packages_and_a_licence_in_files_star(self):
-        self.map = MINGW_MAP
+    def test_no_copyright_file_of_ours_without_dep5(self):
         self.assert_ran(self.notices(dep5=False))
-        self.assertFalse((self.dir / "out" / "copyright").exists())
-        named = [(c["id"], c["package"], c["linked"]) for c in json.loads(self.output("components.json"))]
-        self.assertEqual(named, [
-            ("mingw-w64", "mingw-w64-x86-64-dev", "crt2.o, libmingwex.a (1 members)"),
-            ("libgcc", "gcc-mingw-w64-x86-64-win32", "crtbegin.o"),
-            ("libgcc-libgcc-12-dev", "libgcc-12-dev", "libgcc.a (1 members)"),
-        ])
-        self.assert_ran(self.notices())
-        self.assertIn(
-            "\nFiles: mingw-w64/*\nCopyright: 2009-2016 the mingw-w64 project\nLicense: ZPL-2.1\n"
-            " Redistribution and use are permitted;\n .\n    1. Keep this notice.\n"
-            "Comment: mingw-w64 10.0.0-3 (Debian's package mingw-w64-x86-64-dev, all):\n",
-            self.output("copyright"))
-        self.assertIn("\nFiles: libgcc-libgcc-12-dev/*\n", self.output("copyright"))
-        self.assertIn(f"\nNotices:   {self.doc}/mingw-w64-x86-64-dev/copyright, but for the paragraphs of gdtoa, "
-                      f"which is not linked\n{'-' * 72}\n\n" + MINGW_COPYRIGHT.replace(GDTOA_PARAGRAPHS, ""),
-                      self.output("THIRD-PARTY-NOTICES"))
-
-    def test_the_terms_of_gdtoa_left_out_and_a_member_of_it_refused(self):
-        where = f"{self.doc}/mingw-w64-x86-64-dev/copyright"
-        refused = f"whose terms its notices leave out: see {NOTICES}"
-        # Name, the member, and the fault, or none.
-        cases = [
-            ("a member of gdtoa", "lib64_libmingwex_a-misc.o", refused),
-            ("one of the 32-bit runtime", "lib32_libmingwex_a-gdtoa.o", refused),
-            ("MinGW-w64's printf, under gdtoa's terms", "lib64_libmingwex_a-mingw_pformat.o", refused),
-            ("its wide twin", "lib64_libmingwex_a-mingw_pformatw.o", refused),
-            ("none of gdtoa's, but the printf that calls it", "lib64_libmingwex_a-mingw_vfprintf.o", None),
-        ]
-        for name, member, fault in cases:
-            with self.subTest(name):
-                self.map = MINGW_MEMBER_MAP.format(member=member)
-                if fault:
-                    self.assert_fault(self.notices(), f"W1_101166 links libmingwex.a({member}), of gdtoa, {fault}")
-                    continue
-                self.assert_ran(self.notices())
-                text = self.output("THIRD-PARTY-NOTICES")
-                self.assertIn("\nLicence:   ZPL-2.1\n", text)
-                self.assertTrue(text.endswith(f"\nNotices:   {where}, but for the paragraphs of gdtoa, "
-                                              f"which is not linked\n{'-' * 72}\n\n"
-                                              + MINGW_COPYRIGHT.replace(GDTOA_PARAGRAPHS, "")))
-                self.assertEqual(json.loads(self.output("components.json"))[0]["license"], "ZPL-2.1")
-                self.assertNotIn("Lucent", self.output("copyright"))
+        self.assertEqual(sorted(os.listdir(self.dir / "out")), ["THIRD-PARTY-NOTICES", "components.json"])
 
     def test_what_stops_the_notices(self):
-        doc = self.doc
         cases = [
-            ("a copyright file of neither kind", {"musl-dev": GCC_COPYRIGHT}, {}, MAP,
-             f"{doc}/musl-dev/copyright is not in Debian's machine-readable format, so the notices "
-             f"of musl need excerpts in {NOTICES}"),
-            ("no paragraph for every file", {"musl-dev": MUSL_COPYRIGHT.replace("Files: *\n", "Files: src/*\n")},
-             {}, MAP, f"{doc}/musl-dev/copyright has no paragraph for Files: *"),
-            ("no text for the licence", {"musl-dev": MUSL_COPYRIGHT.split("\nLicense: MIT\n Perm")[0] + "\n"},
-             {}, MAP, f"{doc}/musl-dev/copyright has no text for License: MIT"),
-            ("a passage of GCC's gone", {"libgcc-12-dev": GCC_COPYRIGHT.replace("license of GCC.", "GCC")},
-             {}, MAP, f"{doc}/libgcc-12-dev/copyright has no passage from \"GCC RUNTIME LIBRARY EXCEPTION\" "
-             "to \"requirements of the license of GCC.\", where the terms of libgcc were"),
-            ("no copyright file", {"musl-dev": None}, {}, MAP,
-             f"musl-dev has no copyright file {doc}/musl-dev/copyright to take the notices of musl from"),
-            ("a file no package owns", {}, {"/fx/musl/crtn.o": None}, MAP,
-             "/fx/musl/crtn.o is linked into W1_101166, but no Debian package owns it, "
+            ("a file no package owns", [("musl", "MIT", "/fx/musl/crtn.o")], {},
+             "/fx/musl/crtn.o, of musl, is linked into W1_101166, but no Debian package owns it, "
              "so there is no copyright file to take its notices from"),
-            ("a package nothing is known of", {}, {"/fx/musl/crtn.o": "zlib1g-dev:amd64"}, MAP,
-             "zlib1g-dev:amd64 supplies /fx/musl/crtn.o, which is linked into W1_101166, "
-             f"but nothing is known of its terms: describe it in {NOTICES}"),
-            ("a map of another linker", {}, {}, "Memory map of something else\n",
-             f"{self.dir}/W1_101166.map names no file loaded: it is not a map by GNU ld, "
-             "the one linker whose map this reads"),
+            ("a package dpkg-query cannot show", [("libgcc", "GPL-3.0-or-later", "/fx/gcc/libgcc_s.a")], {},
+             "dpkg-query --show libgcc-s1:amd64 failed: dpkg-query: no packages found matching libgcc-s1"),
+            ("no copyright file", COMPONENTS_ASKED, {"musl-dev": None},
+             f"musl-dev has no copyright file {self.doc}/musl-dev/copyright to take the notices of musl from"),
         ]
-        for name, copyrights, owners, linker_map, message in cases:
+        for name, components, copyrights, message in cases:
             with self.subTest(name):
-                shutil.rmtree(self.doc, ignore_errors=True)
                 self.copyrights = {"musl-dev": MUSL_COPYRIGHT, "libgcc-12-dev": GCC_COPYRIGHT, **copyrights}
-                self.owners = {path: owner for path, owner in {**OWNERS, **owners}.items() if owner}
-                self.map = linker_map
-                self.assert_fault(self.notices(), message)
+                self.assert_fault(self.notices(components), message)
 
 
 # The SBOM ------------------------------------------------------------------
@@ -701,15 +492,13 @@ STRINGS = [
 ]
 
 COMPONENTS = [
-    {"id": "musl", "component": "musl", "package": "musl-dev", "arch": "amd64",
-     "version": "1.2.3-1", "source": "musl", "source_version": "1.2.3-1",
-     "linked": "rcrt1.o, libc.a (53 members)", "license": "MIT"},
-    {"id": "libgcc", "component": "libgcc", "package": "lib+gcc", "arch": "i386",
+    {"component": "musl", "package": "musl-dev", "arch": "amd64",
+     "version": "1.2.3-1", "source": "musl", "source_version": "1.2.3-1", "license": "MIT"},
+    {"component": "libgcc", "package": "lib+gcc", "arch": "i386",
      "version": "1:12.2.0+b1%", "source": "gcc-12", "source_version": "12",
-     "linked": "crtbeginS.o", "license": "GPL-3.0-or-later WITH GCC-exception-3.1"},
-    {"id": "lucent", "component": "lucent", "package": "x", "arch": "all",
-     "version": "1", "source": "x", "source_version": "1",
-     "linked": "x.o", "license": "LicenseRef-Lucent"},
+     "license": "GPL-3.0-or-later WITH GCC-exception-3.1"},
+    {"component": "lucent", "package": "x", "arch": "all",
+     "version": "1", "source": "x", "source_version": "1", "license": "LicenseRef-Lucent"},
 ]
 
 
@@ -758,14 +547,12 @@ class Sbom(Case):
             },
             "components": [
                 component("musl", musl, "1.2.3-1", [{"license": {"id": "MIT"}}],
-                          [("debian-package", "musl-dev"), ("debian-source", "musl 1.2.3-1"),
-                           ("linked", "rcrt1.o, libc.a (53 members)")]),
+                          [("debian-package", "musl-dev"), ("debian-source", "musl 1.2.3-1")]),
                 component("libgcc", gcc, "1:12.2.0+b1%",
                           [{"expression": "GPL-3.0-or-later WITH GCC-exception-3.1"}],
-                          [("debian-package", "lib+gcc"), ("debian-source", "gcc-12 12"),
-                           ("linked", "crtbeginS.o")]),
+                          [("debian-package", "lib+gcc"), ("debian-source", "gcc-12 12")]),
                 component("lucent", lucent, "1", [{"expression": "LicenseRef-Lucent"}],
-                          [("debian-package", "x"), ("debian-source", "x 1"), ("linked", "x.o")]),
+                          [("debian-package", "x"), ("debian-source", "x 1")]),
             ],
             "dependencies": [
                 {"ref": "W1_101166", "dependsOn": [musl, gcc, lucent]},
@@ -785,14 +572,14 @@ class Sbom(Case):
         package = self.write("p.zip", "abc")
         for name, text, written in STRINGS:
             with self.subTest(name):
-                components = [dict(COMPONENTS[0], linked=text)]
+                components = [dict(COMPONENTS[0], source_version=text)]
                 self.assert_ran(self.sbom(components, text, package))
                 data = (self.dir / "out" / "p.zip.cdx.json").read_bytes()
                 bom = json.loads(data)
                 self.assertEqual(bom["metadata"]["component"]["description"], text)
-                self.assertEqual(bom["components"][0]["properties"][2]["value"], text)
+                self.assertEqual(bom["components"][0]["properties"][1]["value"], f"musl {text}")
                 self.assertIn(f'"description": "{written}",\n'.encode("utf-8"), data)
-                self.assertIn(f'"value": "{written}"\n'.encode("utf-8"), data)
+                self.assertIn(f'"value": "musl {written}"\n'.encode("utf-8"), data)
                 self.assertNotRegex(data, rb"[\x00-\x09\x0b-\x1f]")
 
     def test_an_sbom_for_each_package(self):

@@ -844,8 +844,8 @@ releases() {
 }
 
 # Each fault of NEWS.md is a row of tests/packaging-text.py's tables; here,
-# what configure makes of one, and of a python3 that cannot run the text
-# steps.
+# what configure makes of one, and of one that dpkg-parsechangelog cannot
+# read back.
 @test "a bad NEWS.md stops the configure of a tree that makes packages, in one line, and of no other" {
 	local src=$BATS_TEST_TMPDIR/src build=$BATS_TEST_TMPDIR/build cmake_args line
 	local spy=$BATS_TEST_TMPDIR/python3-spy
@@ -858,16 +858,18 @@ releases() {
 	[ "$(grep -c '^CMake Error' <<<"$output")" -eq 1 ]
 	[ "$(grep -A 2 '^CMake Error' <<<"$output" | tail -n 2)" = \
 		"   NEWS.md:$line: 2026-02-30 is no date"$'\n'"Call Stack (most recent call first):" ]
-	# What the changelogs cannot carry stops configure too, not cpack's
-	# rpmbuild later, and the line names the byte rather than echoing it.
+	# A date dpkg cannot read, in an older release: dpkg-parsechangelog's
+	# refusal stops configure, in one line, which names the release.
 	git -C "$src" checkout -q NEWS.md
-	line=$(grep -n -m 1 '^- ' "$src/NEWS.md" | cut -d : -f 1)
-	sed -i "${line}s/^- ./- \\xe9/" "$src/NEWS.md"
+	printf '\n## 0.0.1 — 0999-01-01\n\n- Older.\n' >>"$src/NEWS.md"
+	line=$(grep -n '^## 0\.0\.1 ' "$src/NEWS.md" | cut -d : -f 1)
 	run cmake "${cmake_args[@]}"
 	[ "$status" -ne 0 ]
 	[ "$(grep -c '^CMake Error' <<<"$output")" -eq 1 ]
-	[ "$(grep -A 2 '^CMake Error' <<<"$output" | tail -n 2)" = \
-		"   NEWS.md:$line: byte 0xE9 is not UTF-8, the encoding of both changelogs"$'\n'"Call Stack (most recent call first):" ]
+	[[ $(grep -A 1 '^CMake Error' <<<"$output" | tail -n 1) == \
+		"   NEWS.md:$line: dpkg-parsechangelog does not read 0.0.1 of 0999-01-01 back from the Debian changelog: "* ]]
+	[ "$(grep -A 2 '^CMake Error' <<<"$output" | tail -n 1)" = "Call Stack (most recent call first):" ]
+	[ ! -e "$build/debian/changelog" ]
 	# A glibc tree makes no packages: it runs no Python, and NEWS.md is
 	# none of its business.
 	cat >"$spy" <<-'EOF'
@@ -882,36 +884,19 @@ releases() {
 	[ ! -e "$spy.ran" ]
 }
 
-# rpmbuild drops a %changelog entry with a date it cannot read, and those
-# after it, and succeeds; configure stops every such NEWS.md, so here the
-# changelog is spoilt after it.
+# rpmbuild drops a %changelog entry with a date it cannot take, and those
+# after it, and succeeds: here an older release dated before its first
+# year, 1990, which dpkg reads.
 @test "an .rpm that lost entries of its changelog is refused in one line, and not left" {
 	needs_rpm
 	local src=$BATS_TEST_TMPDIR/src build=$BATS_TEST_TMPDIR/build cmake_args
 	clone "$src"
+	printf '\n## 0.0.1 — 1989-12-31\n\n- Older.\n' >>"$src/NEWS.md"
 	mapfile -t cmake_args < <(configure_args "$src" "$build" -DBUILD_TESTING=OFF)
 	cmake "${cmake_args[@]}" >/dev/null
 	cmake --build "$build" >/dev/null
-	printf '\n* Xyz Dec 14 2026 someone - 0.1-1\n- A date that is none.\n' >>"$build/rpm-changelog"
 	run env LC_ALL=C.UTF-8 "$W1_CPACK" --config "$build/CPackConfig.cmake" -G RPM -B "$BATS_TEST_TMPDIR/out"
 	[ "$status" -ne 0 ]
 	[ "$(grep -c "rpmbuild kept [0-9]* of the [0-9]* entries of its changelog" <<<"$output")" -eq 1 ]
 	[ -z "$(find "$BATS_TEST_TMPDIR/out" -name '*.rpm')" ]
-}
-
-@test "a python3 without python3-debian makes no packages, and configure names the fix in one line" {
-	local src=$BATS_TEST_TMPDIR/src build=$BATS_TEST_TMPDIR/build cmake_args
-	local python=$BATS_TEST_TMPDIR/python3
-	clone "$src"
-	# Debian's python3 without its site packages: a pyenv's or conda's.
-	cat >"$python" <<-'EOF'
-		#!/bin/sh
-		exec /usr/bin/python3 -S "$@"
-	EOF
-	chmod +x "$python"
-	mapfile -t cmake_args < <(configure_args "$src" "$build" -DBUILD_TESTING=OFF "-DPython3_EXECUTABLE=$python")
-	run cmake "${cmake_args[@]}"
-	[ "$status" -eq 0 ]
-	grep -qxF -- "-- Packages: none: $python cannot import debian, with which their notices are read: configure with -DPython3_EXECUTABLE=/usr/bin/python3, or apt-get install python3-debian" <<<"$output"
-	[ ! -e "$build/CPackConfig.cmake" ]
 }

@@ -1,27 +1,32 @@
 #!/usr/bin/env bats
 # What each package says of the code in its program that is not ours: the
-# notices of every component linked in, as the Debian package that
-# supplied it gives them, and the CycloneDX SBOM beside the package, checked
-# against the format's own schema and against the packages installed here.
+# notices of every component linked in, the copyright file of the Debian
+# package that ships it, whole; the CycloneDX SBOM beside the package,
+# checked against the format's own schema and against the packages
+# installed here; and the link's map, which may name nothing that the list
+# of components does not allow.
 #
 # W1_PACKAGES     the packages of the release tree, with their SBOMs
 # W1_VERSION      the version in project()
 # W1_GENERATORS   the kinds of package the tree makes, one a line
-# W1_COMPONENTS   the components linked into the program, one a line as
-#                 NAME=FILE, FILE being one the link takes from it
+# W1_COMPONENTS   the components the program may link, one a line as
+#                 NAME|FILE|ALLOWED: FILE, by its real path, is one the
+#                 link takes from it, and ALLOWED what the link may take
+#                 from FILE's folder (cmake/packaging/third-party.cmake)
+# W1_MAP          GNU ld's map of the program's link
 # W1_SCHEMA_DIR   CycloneDX's JSON schemas (tests/install-deps fetches
 #                 them), or empty
 
 load helpers
 
 setup_file() {
-	: "${W1_PACKAGES:?}" "${W1_VERSION:?}" "${W1_GENERATORS:?}" "${W1_COMPONENTS:?}"
+	: "${W1_PACKAGES:?}" "${W1_VERSION:?}" "${W1_GENERATORS:?}" "${W1_COMPONENTS:?}" "${W1_MAP:?}"
 	export PACKAGES=$W1_PACKAGES COMPONENTS="$BATS_FILE_TMPDIR/components"
 	# Each component with the Debian package installed here that owns its
 	# file: NAME PACKAGE ARCHITECTURE VERSION, one a line.
-	local name file package
-	while IFS='=' read -r name file; do
-		package=$(dpkg-query --search "$(realpath "$file")" | sed -n '1s/: .*//p')
+	local name file allowed package
+	while IFS='|' read -r name file allowed; do
+		package=$(dpkg-query --search "$file" | sed -n '1s/: .*//p')
 		[ -n "$package" ]
 		echo "$name $(dpkg-query --show --showformat='${Package} ${Architecture} ${Version}' "$package")"
 	done <<<"$W1_COMPONENTS" >"$COMPONENTS"
@@ -60,27 +65,6 @@ licence_agrees() {
 			return 1
 		fi
 	fi
-}
-
-# What of a component's copyright file its notices must hold, one passage
-# after another, each ended by a NUL: the whole of a file in Debian's
-# machine-readable format; of MinGW-w64's, each paragraph but gdtoa's, whose
-# terms the notices leave out, since no program of ours may link it; of
-# GCC's free-form one, the passages that give libgcc's terms.
-passages() {
-	local copyright=/usr/share/doc/$2/copyright
-	case $1 in
-	libgcc)
-		sed -n '/^GCC is Copyright (C)/,/^ - libvtv$/p' "$copyright"
-		printf '\0'
-		sed -n '/^GCC RUNTIME LIBRARY EXCEPTION$/,/requirements of the license of GCC\.$/p' "$copyright"
-		printf '\0'
-		;;
-	mingw-w64)
-		perl -00 -ne 's/\n+\z/\n/; print "$_\0" unless m{^Files: mingw-w64-crt/gdtoa/}' "$copyright"
-		;;
-	*) cat "$copyright" && printf '\0' ;;
-	esac
 }
 
 # Fails, naming it, unless the text in file $1 holds passage $2.
@@ -123,7 +107,7 @@ in_copyright_file() {
 	[[ $(notices_at "$1") == */copyright ]]
 }
 
-@test "every package carries the notices of each component linked into its program" {
+@test "every package carries the notices of each component linked into its program, its Debian package's copyright file whole" {
 	local package notices=$BATS_TEST_TMPDIR/notices list name debian arch version passage licence
 	mapfile -t list < <(packages "$PACKAGES")
 	for package in "${list[@]}"; do
@@ -140,20 +124,15 @@ in_copyright_file() {
 		while read -r name debian arch version; do
 			if in_copyright_file "$package"; then
 				grep -Fqx "Comment: $name $version (Debian's package $debian, $arch):" "$notices"
+				# As the lines of a field's value.
+				passage=$(sed -e 's/^[[:blank:]]*$/./' -e 's/^/ /' "/usr/share/doc/$debian/copyright")
 			else
 				licence=$(grep -A1 -Fx "Component: $name $version" "$notices" | tail -1)
 				[[ $licence == "Licence:   "* ]]
 				licence_agrees "${licence#Licence:   }" "$debian"
-				# gdtoa's terms, which the notices leave out, neither there
-				# nor in the licence.
-				[[ $name != mingw-w64 ]] ||
-					{ [[ $licence != *Lucent* ]] && ! grep -qx 'License: Lucent' "$notices"; }
+				passage=$(cat "/usr/share/doc/$debian/copyright")
 			fi
-			while IFS= read -r -d '' passage; do
-				# In the copyright file, as the lines of a field's value.
-				! in_copyright_file "$package" || passage=$(sed -e 's/^[[:blank:]]*$/./' -e 's/^/ /' <<<"${passage%$'\n'}")
-				holds "$notices" "$passage"
-			done < <(passages "$name" "$debian")
+			holds "$notices" "$passage"
 		done <"$COMPONENTS"
 	done
 }
@@ -236,4 +215,48 @@ purl_version() {
 		stamp=$(date -u -d "$stamp" +%s)
 		((stamp <= dated && dated - stamp <= slack))
 	done
+}
+
+# What the link took, one a line, by real paths: each file it loaded that
+# is not an archive, and each archive's member as ARCHIVE(MEMBER), as GNU
+# ld's map names them. An archive the link took nothing from is not
+# linked. Our own objects, which the link names relative to the build
+# tree, and the linker's own entries ("linker stubs", "dll stuff") are not
+# third-party code; any other relative path is, and is named as it is.
+linked() {
+	local loaded file
+	sed -n 's/^LOAD //p' "$1" | while IFS= read -r loaded; do
+		case $loaded in
+		/*.a) ;;
+		/*) realpath -m "$loaded" ;;
+		CMakeFiles/W1_101166.dir/* | *' '*) ;;
+		*) echo "$loaded" ;;
+		esac
+	done
+	grep -oE '[^[:space:]()]+\.a\([^()]+\)' "$1" | sort -u | while IFS= read -r file; do
+		echo "$(realpath -m "${file%%(*}")(${file#*(}"
+	done
+}
+
+@test "the link map allows only the listed members" {
+	local file name path allowed entries entry found=$BATS_TEST_TMPDIR/found
+	: >"$found"
+	[ -n "$(linked "$W1_MAP")" ]
+	while IFS= read -r file; do
+		while IFS='|' read -r name path allowed; do
+			read -ra entries <<<"$allowed"
+			for entry in "${entries[@]}"; do
+				# The component's folder as it is, and its entry as a glob.
+				# shellcheck disable=SC2053
+				if [[ $file == "$(dirname "$path")/"$entry ]]; then
+					echo "$name" >>"$found"
+					continue 3
+				fi
+			done
+		done <<<"$W1_COMPONENTS"
+		echo "$file is linked into the program, but no component of cmake/packaging/third-party.cmake allows it" >&2
+		return 1
+	done < <(linked "$W1_MAP")
+	# Nor does the list name a component that is not linked.
+	diff -u <(cut -d '|' -f 1 <<<"$W1_COMPONENTS" | sort -u) <(sort -u "$found")
 }

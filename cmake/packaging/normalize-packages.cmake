@@ -43,8 +43,9 @@ function(normalize_zip package)
 endfunction()
 
 # rpmbuild makes the .rpm the same by itself, dated by SOURCE_DATE_EPOCH.
-# But it drops a %changelog entry it cannot read, and every one after it,
-# and still succeeds: the package must carry them all.
+# But it drops a %changelog entry it cannot read (a date before 1990, or
+# past its 32 bits), and every one after it, and still succeeds: the
+# package must carry them all.
 function(normalize_rpm package)
     file(STRINGS "${CPACK_RPM_CHANGELOG_FILE}" entries REGEX "^\\* ")
     list(LENGTH entries written)

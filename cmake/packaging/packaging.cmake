@@ -146,14 +146,19 @@ endif()
 
 # The changelogs, made from NEWS.md at configure, so that a NEWS.md they
 # cannot be made from stops it, in a tree that makes packages alone: the
-# Debian changelog of a native package, and RPM's %changelog. NEWS.md's
-# entries are described at its top, and in texts/news.py.
+# Debian changelog of a native package, which dpkg-parsechangelog must
+# read back whole, and RPM's %changelog, whose entries
+# normalize-packages.cmake counts in the .rpm. NEWS.md's entries are
+# described at its top, and in texts/news.py.
 set(news "${PROJECT_SOURCE_DIR}/NEWS.md")
 set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
     "${news}" ${W1_101166_TEXTS_FILES} "${CMAKE_CURRENT_LIST_DIR}/texts/news.py")
 set(changelogs "")
 if(NOT WIN32)
+    include("${CMAKE_CURRENT_LIST_DIR}/../missing-tool.cmake")
+    w1_101166_find_tool(W1_101166_DPKG_PARSECHANGELOG dpkg-dev dpkg-parsechangelog)
     set(changelogs "--debian=${PROJECT_BINARY_DIR}/debian/changelog" "--package=${CPACK_PACKAGE_NAME}"
+        "--dpkg-parsechangelog=${W1_101166_DPKG_PARSECHANGELOG}"
         "--rpm=${CPACK_RPM_CHANGELOG_FILE}" "--rpm-release=${CPACK_RPM_PACKAGE_RELEASE}")
 endif()
 execute_process(

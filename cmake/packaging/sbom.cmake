@@ -1,9 +1,7 @@
 # After cpack has made a package, and normalize-packages.cmake has made it
 # final: texts/sbom.py writes a CycloneDX 1.5 SBOM beside it, P.cdx.json for
-# the package P, from what the notices found of each component after the
-# link (components.json).
-
-string(REPLACE "$<CONFIG>" "${CPACK_BUILD_CONFIG}" components_dir "${CPACK_W1_101166_THIRD_PARTY_DIR}")
+# the package P, from what the notices step found of each component
+# (components.json).
 
 # The packages are still in cpack's own folder, as final as they will be;
 # cpack copies them into the output folder after this script, and the SBOM
@@ -16,7 +14,7 @@ endif()
 # sets SOURCE_DATE_EPOCH.
 execute_process(
     COMMAND "${CPACK_W1_101166_PYTHON}" "${CPACK_W1_101166_TEXTS}" sbom
-        "--components=${components_dir}/components.json" "--output-dir=${output_dir}"
+        "--components=${CPACK_W1_101166_THIRD_PARTY_DIR}/components.json" "--output-dir=${output_dir}"
         "--program=${CPACK_W1_101166_PROGRAM}" "--version=${CPACK_PACKAGE_VERSION}"
         "--description=${CPACK_PACKAGE_DESCRIPTION_SUMMARY}" "--vendor=${CPACK_PACKAGE_VENDOR}"
         "--license-id=${CPACK_W1_101166_LICENSE}" "--epoch=$ENV{SOURCE_DATE_EPOCH}"

@@ -1,12 +1,13 @@
 # The code in the program that is not ours, and what the packages say of
 # it. The program is linked statically, so it holds parts of its C library
 # and of the compiler's runtime, whose licences ask that their notices go
-# with every copy. After each link, texts/notices.py reads the linker's map for
-# the files linked in and takes the notices from the copyright files of the
-# Debian packages that supplied them: the .deb carries them in its
-# copyright file, the .rpm, the .tar.gz and the .zip as THIRD-PARTY-NOTICES.
+# with every copy. Those parts are a fixed list, W1_101166_THIRD_PARTY
+# below; texts/notices.py copies each one's notices, whole, from the
+# copyright file of the Debian package that ships it: the .deb carries
+# them in its copyright file, the other packages as THIRD-PARTY-NOTICES.
 # Once cpack has made a package, sbom.cmake has texts/sbom.py write a
-# CycloneDX SBOM beside it.
+# CycloneDX SBOM beside it. The link writes a map, from which
+# tests/third-party.bats holds the program to the list.
 #
 # Whether this tree makes packages at all is cmake/options.cmake's
 # decision (W1_101166_MAKES_PACKAGES); W1_101166_PYTHON, found there, runs
@@ -15,6 +16,7 @@
 include_guard(GLOBAL)
 include(GNUInstallDirs)
 include("${CMAKE_CURRENT_LIST_DIR}/package-kinds.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/../compiler.cmake")
 
 # The text steps' program, and what each step run at build time is made
 # of besides its own module.
@@ -25,27 +27,61 @@ if(NOT W1_101166_MAKES_PACKAGES)
     return()
 endif()
 
-# In a tree of several configurations, each has its own program and so its
-# own notices.
-set(third_party_dir "${PROJECT_BINARY_DIR}/third-party")
-if(CMAKE_CONFIGURATION_TYPES)
-    string(APPEND third_party_dir "/$<CONFIG>")
-endif()
-set(map "$<TARGET_FILE:W1_101166>.map")
-# ld puts the output file's name in place of a % in the map's name, and a
-# folder's name may hold one: so ld is given the map's path relative to
-# the folder the link runs in, the top of the build tree with Ninja and the
-# target's own folder with Makefiles, and nothing of the folders above it.
-# The folder reaches the expression through a property, whose value is
-# not read as one: a folder's name may hold a comma or "$<".
-if(CMAKE_GENERATOR MATCHES "Ninja")
-    set_property(TARGET W1_101166 PROPERTY W1_101166_LINK_DIR "${CMAKE_BINARY_DIR}")
+# The components linked into the program, a row each: the system; the
+# component; its licence, an SPDX expression; a file the link takes from
+# it, by which dpkg finds the Debian package that ships it (a bare name is
+# the compiler's, as -print-file-name finds it); and all that the link may
+# take from that file's folder, an archive's members as ARCHIVE(MEMBER),
+# MEMBER a glob. A component linked in that no row names fails
+# tests/third-party.bats, as does a file or member no row allows.
+#
+# The licences are those of the parts a C program links. musl is MIT as a
+# whole (its start files are public domain). Of MinGW-w64's runtime, the
+# start-up code is public domain, the rest ZPL-2.1. libgcc, with GCC's
+# crtbegin and crtend, is GPL-3.0-or-later with the runtime library
+# exception, which asks nothing of the program it is linked into.
+#
+# MinGW-w64's own printf's floating-point conversions (gdtoa, and
+# mingw_pformat.c, which calls them) are under terms of their own, which
+# Debian's copyright file calls Lucent and ZPL-2.1 does not cover. The .exe
+# takes msvcrt.dll's printf instead (cmake/build-flags.cmake): so of
+# libmingwex.a, where they are, only the members named may be linked.
+set(W1_101166_THIRD_PARTY
+    "linux|musl|MIT|${W1_101166_MUSL_LIBRARY_DIR}/libc.a|rcrt1.o crti.o crtn.o libc.a(*)"
+    "linux|libgcc|GPL-3.0-or-later WITH GCC-exception-3.1|libgcc.a|crtbeginS.o crtendS.o libgcc.a(*)"
+    "windows|mingw-w64|ZPL-2.1|libmingwex.a|crt2.o libkernel32.a(*) libmingw32.a(*) libmsvcrt.a(*) libmingwex.a(lib64_libmingwex_a-mingw_matherr.o)"
+    "windows|libgcc|GPL-3.0-or-later WITH GCC-exception-3.1|libgcc.a|crtbegin.o crtend.o libgcc.a(*)")
+
+# This system's rows, for the notices step and for tests/CMakeLists.txt:
+# W1_101166_THIRD_PARTY_LINKED, a line each, COMPONENT|FILE|MAY LINK, the
+# file by its real path.
+if(WIN32)
+    set(system windows)
 else()
-    get_target_property(link_dir W1_101166 BINARY_DIR)
-    set_property(TARGET W1_101166 PROPERTY W1_101166_LINK_DIR "${link_dir}")
+    set(system linux)
 endif()
-target_link_options(W1_101166 PRIVATE
-    "LINKER:-Map=$<PATH:RELATIVE_PATH,${map},$<TARGET_PROPERTY:W1_101166,W1_101166_LINK_DIR>>")
+set(W1_101166_THIRD_PARTY_LINKED "")
+set(components "")
+foreach(row IN LISTS W1_101166_THIRD_PARTY)
+    string(REPLACE "|" ";" row "${row}")
+    list(GET row 0 row_system)
+    if(NOT row_system STREQUAL system)
+        continue()
+    endif()
+    list(GET row 1 name)
+    list(GET row 2 licence)
+    list(GET row 3 file)
+    list(GET row 4 allowed)
+    if(NOT IS_ABSOLUTE "${file}")
+        w1_101166_ask_compiler(file "-print-file-name=${file}")
+    endif()
+    file(REAL_PATH "${file}" file)
+    list(APPEND components --component "${name}" "${licence}" "${file}")
+    list(APPEND W1_101166_THIRD_PARTY_LINKED "${name}|${file}|${allowed}")
+endforeach()
+
+set(third_party_dir "${PROJECT_BINARY_DIR}/third-party")
+target_link_options(W1_101166 PRIVATE "LINKER:-Map=$<TARGET_FILE:W1_101166>.map")
 
 set(outputs "${third_party_dir}/THIRD-PARTY-NOTICES" "${third_party_dir}/components.json")
 set(dep5 "")
@@ -62,14 +98,14 @@ endif()
 add_custom_command(
     OUTPUT ${outputs}
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${third_party_dir}"
-    COMMAND "${W1_101166_PYTHON}" "${W1_101166_TEXTS}" notices
-        "--map=${map}" "--output-dir=${third_party_dir}" "--binary-dir=${PROJECT_BINARY_DIR}"
+    COMMAND "${W1_101166_PYTHON}" "${W1_101166_TEXTS}" notices ${components}
+        "--output-dir=${third_party_dir}"
         "--program=$<TARGET_FILE_NAME:W1_101166>" "--project=${PROJECT_NAME}"
         "--version=${PROJECT_VERSION}" "--system=${CPACK_SYSTEM_NAME}"
         "--license=${PROJECT_SOURCE_DIR}/LICENSE" "--license-id=${W1_101166_LICENSE}"
         "--copyright=${W1_101166_COPYRIGHT_YEARS} ${W1_101166_COPYRIGHT_HOLDER}"
         "--contact=${CPACK_PACKAGE_CONTACT}" "--dpkg-query=${W1_101166_DPKG_QUERY}" ${dep5}
-    DEPENDS W1_101166 ${W1_101166_TEXTS_FILES} "${CMAKE_CURRENT_LIST_DIR}/texts/notices.py"
+    DEPENDS ${W1_101166_TEXTS_FILES} "${CMAKE_CURRENT_LIST_DIR}/texts/notices.py"
         "${PROJECT_SOURCE_DIR}/LICENSE" ${dpkg_status}
     COMMENT "Taking the notices of the code linked into W1_101166"
     VERBATIM)
@@ -79,11 +115,7 @@ add_custom_target(third_party_notices ALL DEPENDS ${outputs})
 # component: a file named copyright is the .deb's, in Debian's format, and
 # THIRD-PARTY-NOTICES the others' (THIRD-PARTY-NOTICES.txt on Windows,
 # which opens a file by its extension). The Linux packages install into /usr.
-if(WIN32)
-    w1_101166_package_kinds(kinds windows)
-else()
-    w1_101166_package_kinds(kinds linux)
-endif()
+w1_101166_package_kinds(kinds ${system})
 set(components "")
 foreach(kind IN LISTS kinds)
     w1_101166_package_kind(${kind} component component)
@@ -112,8 +144,6 @@ endif()
 # The SBOM, once each package is final (normalize-packages.cmake runs
 # first).
 list(APPEND CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/sbom.cmake")
-# The notices' folder, $<CONFIG> and all, which sbom.cmake reads as the
-# configuration cpack packs.
 set(CPACK_W1_101166_THIRD_PARTY_DIR "${third_party_dir}")
 set(CPACK_W1_101166_PROGRAM "${PROJECT_NAME}")
 set(CPACK_W1_101166_PYTHON "${W1_101166_PYTHON}")

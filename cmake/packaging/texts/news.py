@@ -3,8 +3,8 @@
 import datetime
 import os
 import re
+import subprocess
 import textwrap
-import unicodedata
 
 from common import Fault, read_text, write_text
 
@@ -17,32 +17,17 @@ from common import Fault, read_text, write_text
 #   - Another.
 #
 # Whatever comes before the first entry (the title, a note) is for readers
-# alone. A line of any other shape, a version that does not go down, or a
-# date that is no date stops the work: a changelog that dpkg or rpm would
-# misread is worse than none. So does what either changelog cannot carry:
-#
-# - bytes that are not UTF-8, the encoding of both; rpmbuild refuses them,
-#   and the .deb would carry them as they are.
-# - control characters, tabs among them: rpmbuild cuts a text at a NUL,
-#   rpmlint refuses the others, and a tab has no width to wrap lines by.
-# - a date outside rpm's: rpmbuild takes years 1990 to 2999 and keeps a
-#   changelog's time, noon UTC, in 32 bits without a sign, so 2106-02-06
-#   is its last day; of a date it cannot take it logs an error, drops
-#   that entry and all after it, and still makes the package. dpkg takes
-#   any year from 1900 on. Both rpm 4.18 and 4.20 are so.
-# - a version project() cannot say (more than four numbers), or with a
-#   number that Debian's Perl tools (Dpkg::Version) cannot compare
-#   exactly: they take a number of 2^64 or more as a floating-point one.
+# alone. A line of any other shape, a version that does not go down, a
+# date that is no date or goes up, or an entry that says nothing stops the
+# work. What else either changelog can carry is for the tools that own
+# their rules: dpkg-parsechangelog must read the Debian changelog back
+# entry by entry, and normalize-packages.cmake counts the .rpm's.
 
 HEADING = re.compile(r"## ([0-9]+(?:\.[0-9]+)*) — (([0-9]{4})-([0-9]{2})-([0-9]{2}))")
 ITEM = re.compile(r"- +(.+)")
 GOES_ON = re.compile(r"  +(.+)")
 BULLETS = ("under a release, each change is a bullet point ('- ...') continued "
            "on lines indented by two blanks")
-FIRST_DAY = datetime.date(1990, 1, 1)
-LAST_DAY = datetime.date(2106, 2, 6)
-VERSION_NUMBERS = 4
-NUMBER_DIGITS = len(str(2**64 - 1))
 
 
 class Entry:
@@ -63,30 +48,6 @@ def version_greater(a, b):
     return version_key(a, length) > version_key(b, length)
 
 
-def carriable(line, where):
-    """Whether both changelogs can carry LINE, as read_text read it."""
-    for character in line:
-        if "\udc80" <= character <= "\udcff":
-            raise Fault(f"{where}: byte 0x{ord(character) - 0xdc00:02X} is not UTF-8, "
-                        "the encoding of both changelogs")
-        if unicodedata.category(character) == "Cc":
-            raise Fault(f"{where}: U+{ord(character):04X} is a control character, "
-                        "which neither changelog can carry")
-
-
-def readable_version(version, where):
-    numbers = version.split(".")
-    if len(numbers) > VERSION_NUMBERS:
-        raise Fault(f"{where}: {version} has {len(numbers)} numbers, "
-                    f"and project() takes at most {VERSION_NUMBERS}")
-    for number in numbers:
-        if len(number) > NUMBER_DIGITS or int(number) >= 2**64:
-            shown = number if len(number) <= 2 * NUMBER_DIGITS else f"of {len(number)} digits"
-            raise Fault(f"{where}: the version's number {shown} is too big for Debian's tools, "
-                        f"which compare exactly only numbers of at most {NUMBER_DIGITS} digits "
-                        "below 2^64")
-
-
 def read_news(path, version):
     """NEWS.md's entries, newest first, each checked."""
     name = os.path.basename(path)
@@ -99,24 +60,18 @@ def read_news(path, version):
     lines = read_text(path).split("\n")
     for number, line in enumerate(lines, 1):
         where = f"{name}:{number}"
-        if entries or line.startswith("## "):
-            if line.endswith("\r"):
-                raise Fault(f"{where}: the line ends in CR LF, which neither changelog can carry, as a "
-                            f"checkout with core.autocrlf writes it where {name} is committed with LF: "
-                            "check it out again with core.autocrlf=false")
-            carriable(line, where)
+        if (entries or line.startswith("## ")) and line.endswith("\r"):
+            raise Fault(f"{where}: the line ends in CR LF, which neither changelog can carry, as a "
+                        f"checkout with core.autocrlf writes it where {name} is committed with LF: "
+                        "check it out again with core.autocrlf=false")
         if line.startswith("## "):
             heading = HEADING.fullmatch(line)
             if not heading:
                 raise Fault(f"{where}: a release heading is '## VERSION — YYYY-MM-DD', not '{line}'")
-            readable_version(heading.group(1), where)
             try:
                 date = datetime.date(*(int(heading.group(part)) for part in (3, 4, 5)))
             except ValueError:
                 raise Fault(f"{where}: {heading.group(2)} is no date") from None
-            if not FIRST_DAY <= date <= LAST_DAY:
-                raise Fault(f"{where}: {heading.group(2)} is outside the dates an RPM changelog "
-                            f"can hold, {FIRST_DAY} to {LAST_DAY}")
             entry = Entry(heading.group(1), date, number)
             if entries:
                 newer = entries[-1]
@@ -165,16 +120,40 @@ def wrap(text, first, following):
 # Markdown's backticks are left out; RPM would expand a per cent sign as a
 # macro, so it is doubled there.
 def debian_changelog(entries, package, contact):
-    # Loaded here, not at the top, for the reason given in notices.terms().
-    from debian import changelog  # pylint: disable=import-outside-toplevel
-    log = changelog.Changelog()
-    # A new block goes before the others, so the oldest entry is added first.
-    for entry in reversed(entries):
-        lines = [line for item in entry.items for line in wrap(item.replace("`", ""), "  * ", "    ")]
-        log.new_block(package=package, version=entry.version, distributions="unstable",
-                      urgency="medium", changes=["", *lines, ""], author=contact,
-                      date=entry.date.strftime("%a, %d %b %Y 00:00:00 +0000"))
-    return str(log)
+    blocks = []
+    for entry in entries:
+        items = "".join(line + "\n" for item in entry.items
+                        for line in wrap(item.replace("`", ""), "  * ", "    "))
+        date = entry.date.strftime("%a, %d %b %Y 00:00:00 +0000")
+        blocks.append(f"{package} ({entry.version}) unstable; urgency=medium\n\n{items}\n -- {contact}  {date}\n")
+    return "\n".join(blocks)
+
+
+def read_back(path, entries, news, tool):
+    """Whether dpkg-parsechangelog reads each entry of the Debian changelog
+    at PATH back, with its version and its date (midnight, UTC), and no
+    other; else the first entry it misreads stops the work, with what it
+    said."""
+    name = os.path.basename(news)
+    parsed = subprocess.run([tool, "--file", path, "--all", "--format", "rfc822"],
+                            capture_output=True, text=True, check=False)
+    said = " ".join(parsed.stderr.strip().split("\n")[0].split())
+    if parsed.returncode:
+        raise Fault(f"dpkg-parsechangelog cannot read the Debian changelog made of {name}: {said}")
+    said = f": {said}" if said else ""
+    # A stanza an entry, its fields on lines of their own; the lines of the
+    # changes are continuations, which start with a blank.
+    stanzas = [dict(re.findall(r"^([A-Za-z-]+): ?(.*)$", stanza, re.MULTILINE))
+               for stanza in parsed.stdout.split("\n\n") if stanza.strip()]
+    for index, entry in enumerate(entries):
+        stanza = stanzas[index] if index < len(stanzas) else {}
+        midnight = datetime.datetime.combine(entry.date, datetime.time(), datetime.timezone.utc)
+        if (stanza.get("Version"), stanza.get("Timestamp")) != (entry.version, str(int(midnight.timestamp()))):
+            raise Fault(f"{name}:{entry.line}: dpkg-parsechangelog does not read {entry.version} "
+                        f"of {entry.date} back from the Debian changelog{said}")
+    if len(stanzas) != len(entries):
+        raise Fault(f"dpkg-parsechangelog reads {len(stanzas)} entries from the Debian changelog made of "
+                    f"{name}, where {len(entries)} were written{said}")
 
 
 def rpm_changelog(entries, contact, rpm_release):
@@ -187,11 +166,15 @@ def rpm_changelog(entries, contact, rpm_release):
     return "\n".join(blocks)
 
 
-
 def run(args):
     entries = read_news(args.news, args.version)
     if args.debian:
         write_text(args.debian, debian_changelog(entries, args.package, args.contact))
+        try:
+            read_back(args.debian, entries, args.news, args.dpkg_parsechangelog)
+        except Fault:
+            os.unlink(args.debian)
+            raise
     if args.rpm:
         write_text(args.rpm, rpm_changelog(entries, args.contact, args.rpm_release))
 
@@ -203,6 +186,8 @@ def add_step(steps):
     step.add_argument("--contact", default="")
     step.add_argument("--debian", help="the Debian changelog to write")
     step.add_argument("--package", help="the Debian changelog's package name")
+    step.add_argument("--dpkg-parsechangelog", default="dpkg-parsechangelog",
+                      help="what reads the Debian changelog back")
     step.add_argument("--rpm", help="the RPM %%changelog to write")
     step.add_argument("--rpm-release", default="1")
     step.set_defaults(run=run)

@@ -2,8 +2,8 @@
 project and Debian already say; one module a step:
 
   news      the Debian changelog and RPM's %changelog, from NEWS.md
-  notices   after each link: the notices of the code linked in, and what
-            the SBOMs name of each component
+  notices   the notices of the components linked in, and what the SBOMs
+            name of each
   sbom      after cpack: a CycloneDX 1.5 SBOM beside each package
   manifests for tools/release: winget manifests of the .msi and .zip, and
             Scoop's of the .zip
@@ -14,9 +14,9 @@ project and Debian already say; one module a step:
 CMake runs it (packaging.cmake, third-party.cmake, and for cpack
 sbom.cmake and normalize-packages.cmake), only in a tree that makes
 packages; tools/release runs the manifests step. The standard library,
-python3-debian and, for the manifests, python3-yaml and msitools'
-msiinfo, and for the .msi, python3-olefile only. A fault is one line on
-standard error, and exit status 1.
+dpkg-query and dpkg-parsechangelog, and, for the manifests, python3-yaml
+and msitools' msiinfo, and for the .msi, python3-olefile only. A fault is
+one line on standard error, and exit status 1.
 """
 
 import argparse

@@ -13,9 +13,9 @@ from common import write_text
 # A CycloneDX 1.5 SBOM beside each package P, P.cdx.json. It names the
 # program with its version and licence, the package's SHA-256, and each
 # component linked into the program, with the version of the Debian
-# package that supplied it and its licence, as the notices found them
-# after the link. Nothing in it depends on when or where it was made: its
-# time is the build's date, and its serial number a UUID made from the
+# package that ships it and its licence, as the notices step found them
+# (components.json). Nothing in it depends on when or where it was made:
+# its time is the build's date, and its serial number a UUID made from the
 # package's hash.
 
 # RFC 4122's namespace for URLs.
@@ -58,7 +58,6 @@ def sbom_of(package_name, digest, timestamp, components, facts):
                 property_of(f"{facts.program}:debian-package", component["package"]),
                 property_of(f"{facts.program}:debian-source",
                             f"{component['source']} {component['source_version']}"),
-                property_of(f"{facts.program}:linked", component["linked"]),
             ],
         })
     return {
