@@ -71,14 +71,17 @@ setup_file() {
 
 # A copy of TREE, in the folder $2, whose .rpm is signed with the key whose
 # fingerprint is $1 by the script that cpack runs to sign it, with its
-# .sha256 made again. (cpack itself would pack in the shared tree while
-# other suites do; the run from two clones checks what cpack makes.)
+# .sha256 made again, and its SBOM's SHA-256. (cpack itself would pack in
+# the shared tree while other suites do; the run from two clones checks
+# what cpack makes.)
 signed_tree() {
+	local rpm=$2/${RPM##*/} sum
 	cp -r "$TREE" "$2"
 	[[ -n $RPM ]] || return 0
-	W1_101166_SIGNING_KEY=$1 cmake "-DCPACK_PACKAGE_FILES=$2/${RPM##*/}" \
-		-P "$W1_SOURCE_DIR/cmake/packaging/rpmsign.cmake"
+	W1_101166_SIGNING_KEY=$1 cmake "-DCPACK_PACKAGE_FILES=$rpm" -P "$W1_SOURCE_DIR/cmake/packaging/rpmsign.cmake"
 	(cd "$2" && sha256sum "${RPM##*/}" >"${RPM##*/}.sha256")
+	sum=$(sha256sum <"$rpm")
+	jq --arg sum "${sum%% *}" '.metadata.component.hashes[0].content = $sum' "$TREE/${RPM##*/}.cdx.json" >"$rpm.cdx.json"
 }
 
 # The fingerprint of the secret key that $1 names.
@@ -179,12 +182,18 @@ flip() {
 # The key is named by its fingerprint alone; one of another name is
 # refused, in one line, as it is (rpm never sees it). One that gpg cannot
 # sign with is refused with gpg's own reason after a line that names it.
-# KEY fpr:NAME is the fingerprint of the key NAME names.
+# KEY fpr:NAME is the fingerprint of the key NAME names (and fpr:NAME!
+# that, with a "!" after it).
 @test "a key that is not named by its fingerprint, or that gpg cannot sign with, stops the release before it gathers anything" {
-	local case key expected failed=() out=$BATS_TEST_TMPDIR/out
+	local case key expected failed=() out
 	cd "$BATS_TEST_TMPDIR"
 	while IFS='|' read -r case key expected; do
-		[[ $key != fpr:* ]] || key=$(fingerprint "${key#fpr:}")
+		out=$BATS_TEST_TMPDIR/out-$RANDOM
+		if [[ $key == fpr:*! ]]; then
+			key=$(fingerprint "${key:4:-1}")!
+		elif [[ $key == fpr:* ]]; then
+			key=$(fingerprint "${key#fpr:}")
+		fi
 		run env W1_101166_SIGNING_KEY="$key" "$RELEASE" -o "$out" --gather "$TREE"
 		if [ "$status" -eq 0 ] || [[ ${lines[0]} != "release: W1_101166_SIGNING_KEY "*"$expected"* ]] || [ -e "$out" ]; then
 			failed+=("$case: status $status, and not '$expected' first, or $out made: $output")
@@ -329,7 +338,7 @@ rpm_signer() {
 			;;
 		"a set that is not one release, into folders that are not there")
 			mkdir "$at/bad"
-			cp "$TREE"/*.deb "$TREE"/*.deb.sha256 "$at/bad/"
+			cp "$TREE"/*.deb "$TREE"/*.deb.sha256 "$TREE"/*.deb.cdx.json "$at/bad/"
 			;;
 		esac
 		snapshot "$at" >"$at.before"
@@ -565,20 +574,20 @@ teardown() {
 # in one line that holds the text given, before anything is built: no
 # build tree, in the clone or in TMPDIR.
 @test "refuses, before it builds anything, what is not a commit, a folder that is there and not empty, a TMPDIR rpm would read, and a key that cannot sign" {
-	local case setup expected src at failed=() extra_env=() extra_args=()
+	local case setup expected src at tmp failed=() extra_env=() extra_args=()
 	while IFS='|' read -r case setup expected; do
 		at=$BATS_TEST_TMPDIR/${#failed[@]}-$RANDOM
 		src=$at/src
-		mkdir -p "$at/tmp"
+		tmp=$(open_tmpdir)
 		clone "$src"
 		pushd "$src" >/dev/null
 		eval "$setup" || { failed+=("$case: its set-up failed"); popd >/dev/null; continue; }
 		popd >/dev/null
-		run env TMPDIR="$at/tmp" "${extra_env[@]}" "$src/tools/release" "${extra_args[@]}"
+		run env TMPDIR="$tmp" "${extra_env[@]}" "$src/tools/release" "${extra_args[@]}"
 		if [ "$status" -eq 0 ] || [[ ${lines[0]} != "release: "*"$expected"* ]]; then
 			failed+=("$case: status $status, and not '$expected' first: $output")
-		elif [[ -e $src/build || -n $(ls -A "$at/tmp") ]]; then
-			failed+=("$case: something was built: $(ls -A "$src/build" "$at/tmp" 2>&1)")
+		elif [[ -e $src/build || -n $(ls -A "$tmp") ]]; then
+			failed+=("$case: something was built: $(ls -A "$src/build" "$tmp" 2>&1)")
 		elif [[ -e $at/out && $(ls -A "$at/out") != mine ]]; then
 			failed+=("$case: the folder of the caller's has changed: $(ls -A "$at/out")")
 		fi
