@@ -427,6 +427,14 @@ teardown() {
 		done
 		workflow=$(cat "$src.workflow")
 		kill -"$signal" "$release"
+		for ((i = 0; i < 100; i++)); do
+			kill -0 "$release" 2>/dev/null || break
+			sleep 0.1
+		done
+		if kill -0 "$release" 2>/dev/null; then
+			failed+=("SIG$signal: the run did not end within ten seconds")
+			kill -KILL "$release" "$workflow"
+		fi
 		status=0
 		wait "$release" || status=$?
 		mapfile -t left < <(ls -A "$at")
@@ -436,7 +444,7 @@ teardown() {
 			kill "$workflow"
 			# The caller's empty folder, and one hidden folder of the run's.
 			if [[ ${#left[@]} -ne 2 || " ${left[*]} " != *" out "* || " ${left[*]} " != *" .out.unfinished."??????" "* ]] ||
-				[[ $(ls -A "$tmp") != w1-101166-release.?????? ]]; then
+				[[ $(ls -A "$tmp") != w1-101166-release-run.?????? ]]; then
 				failed+=("SIG$signal: left beside the folder '${left[*]}', and in TMPDIR '$(ls -A "$tmp")'")
 			fi
 		elif [ "$(tail -n 1 "$at.log")" != "release: stopped by SIG$signal; $at/out is as it was" ]; then
