@@ -1,13 +1,11 @@
 """The .msi, for normalize-packages.cmake: wixl makes it of the staged
-files from the filled WiX source; msibuild adds what wixl 0.101 cannot
-write; and its summary is made the same whoever makes it: its package
-code follows from its contents, and its times are the commit's.
+files; msibuild adds what wixl 0.101 cannot write; its summary is made the
+same whoever makes it. A fault is one line on standard error, status 1.
 
   python3 msi.py WXS STAGING OUTPUT EPOCH COMPONENT FOLDER VERSION
 
-COMPONENT is the key of the program's component and file, FOLDER its
-folder's, VERSION the one the .exe carries. A fault is one line on
-standard error, and status 1."""
+COMPONENT keys the program's component and file, FOLDER its folder;
+VERSION is the one the .exe carries."""
 
 import hashlib
 import os
@@ -25,8 +23,7 @@ output = os.path.abspath(output)
 def run(*command, cwd=None):
     done = subprocess.run(command, cwd=cwd, capture_output=True, text=True, check=False)
     if done.returncode:
-        why = done.stderr.strip().splitlines() or ["no reason given"]
-        sys.exit(f"{command[0]} could not make the .msi: {why[-1]}")
+        sys.exit(f"{command[0]} could not make the .msi: {(done.stderr.strip().splitlines() or [''])[-1]}")
     return done.stdout
 
 
