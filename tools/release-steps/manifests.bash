@@ -14,7 +14,7 @@
 check_download_url() {
 	local why
 	download_url=${W1_101166_DOWNLOAD_URL:-}
-	manifests=(python3 "$root/cmake/packaging/texts/run.py" manifests "--url=$download_url"
+	manifests=(python3 "$root/cmake/packaging/texts/manifests.py" "--url=$download_url"
 		"--homepage=${W1_101166_HOMEPAGE:-}" "--publisher-url=${W1_101166_PUBLISHER_URL:-}"
 		"--versions-url=${W1_101166_VERSIONS_URL:-}")
 	if [[ -n $download_url ]]; then

@@ -1,16 +1,14 @@
-"""For tools/release: the winget manifests of the .msi and the .zip, and the
-Scoop manifest of the .zip, filled from manifests.yaml beside this file
-with the release's own facts: the .zip's SBOM, its SHA-256 and the .exe's
-path in it; the .msi's SHA-256 and its Property table's codes; the
-download address, a pattern of {version} and {file}; the releaser's pages.
-The options are tools/release's variables; with no --zip, only they are
-checked, before the build. A fault is one line on standard error, status 1.
-"""
+"""For tools/release: winget manifests of the .msi and the .zip, and Scoop's
+of the .zip, from manifests.yaml beside this file and the release's facts:
+the .zip's SBOM, the files' SHA-256s, the .msi's Property table, and the
+download address, a pattern of {version} and {file}. With no --zip, only
+the options are checked. A fault is one line on standard error, status 1."""
 
 import argparse
 import hashlib
 import json
 import os
+import pathlib
 import re
 import shutil
 import subprocess
@@ -50,11 +48,6 @@ if not args.zip:
     sys.exit(0)
 
 
-def sha256_of(path):
-    with open(path, "rb") as file:
-        return hashlib.sha256(file.read()).hexdigest()
-
-
 def fill(node, facts, item=False):
     """NODE of the template with its facts; None where it is an item of a
     list and a fact it needs is none."""
@@ -78,6 +71,7 @@ with zipfile.ZipFile(args.zip) as archive:
     program = next(entry for entry in archive.namelist() if entry.lower().endswith(".exe"))
 top, inside = program.split("/", 1)
 zip_name = os.path.basename(args.zip)
+zip_hash = hashlib.sha256(pathlib.Path(args.zip).read_bytes()).hexdigest()
 facts = {
     "name": name, "version": version, "identifier": f"{name}.{name}", "initial": name[0].lower(),
     "package": zip_name.removesuffix(f"-{version}-win64.zip"), "publisher": component["supplier"]["name"],
@@ -85,10 +79,9 @@ facts = {
     "licence": licence["license"]["id"] if "license" in licence else licence["expression"],
     "summary": component["description"][:1].upper() + component["description"][1:],
     "program": program.replace("/", "\\"), "top": top, "inside": inside.replace("/", "\\"),
-    "zip_url": args.url.format(version=version, file=zip_name), "zip_hash": sha256_of(args.zip),
+    "zip_url": args.url.format(version=version, file=zip_name), "zip_hash": zip_hash, "zip_sha256": zip_hash.upper(),
     "msi_url": None, "msi_sha256": None, "ProductCode": None, "UpgradeCode": None,
 }
-facts["zip_sha256"] = facts["zip_hash"].upper()
 made = f"winget and Scoop manifests for {zip_name}"
 if args.msi:
     exported = subprocess.run(["msiinfo", "export", args.msi, "Property"], capture_output=True, text=True,
@@ -97,7 +90,7 @@ if args.msi:
         sys.exit(f"msiinfo cannot read the Property table of {args.msi}")
     facts.update(line.split("\t", 1) for line in exported.stdout.splitlines()[3:] if "\t" in line)
     facts.update(msi_url=args.url.format(version=version, file=os.path.basename(args.msi)),
-                 msi_sha256=sha256_of(args.msi).upper())
+                 msi_sha256=hashlib.sha256(pathlib.Path(args.msi).read_bytes()).hexdigest().upper())
     made = (f"winget manifests for {os.path.basename(args.msi)} and {zip_name}, "
             f"and a Scoop manifest for {zip_name}")
 
@@ -121,9 +114,8 @@ if facts["checkver"]:
     facts["autoupdate"] = {"url": args.url.format(version="$version", file=zip_name.replace(version, "$version")),
                            "hash": {"url": "$url.sha256"}, "extract_dir": top.replace(version, "$version")}
 
-with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "manifests.yaml"), encoding="utf-8") as file:
-    manifests = yaml.safe_load(file)
-for path, manifest in manifests.items():
+template = pathlib.Path(__file__).resolve().parent / "manifests.yaml"
+for path, manifest in yaml.safe_load(template.read_text(encoding="utf-8")).items():
     path = os.path.join(args.output_dir, path.format(**facts))
     manifest = fill(manifest, facts)
     os.makedirs(os.path.dirname(path), exist_ok=True)
