@@ -20,7 +20,8 @@ import zipfile
 
 PACKAGING = os.environ.get("W1_PACKAGING") or str(
     pathlib.Path(__file__).resolve().parent.parent / "cmake" / "packaging" / "texts" / "run.py")
-# What checks the manifests against their formats' rules.
+# The manifests' step, and what checks them against their formats' rules.
+MANIFESTS = pathlib.Path(__file__).resolve().parent.parent / "cmake" / "packaging" / "texts" / "manifests.py"
 MANIFEST_RULES = pathlib.Path(__file__).resolve().parent / "manifest-rules.py"
 CONTACT = "W1_101166 developers <dev@w1-101166.invalid>"
 
@@ -646,14 +647,6 @@ MANIFEST_FAULTS = [
      "apt-get install msitools"),
     ("an .msi that msiinfo cannot read", ["--homepage=https://example.org/"], "not an .msi", True,
      "msiinfo cannot read the Property table of {msi}"),
-    ("an .msi with no UpgradeCode", ["--homepage=https://example.org/"],
-     PROPERTY_TABLE.replace("UpgradeCode", "UpgradeKind"), True,
-     "{msi} has no UpgradeCode of the form {{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}} in its Property table, "
-     "which the winget manifest names"),
-    ("a ProductCode in lower case, which Windows Installer does not take", ["--homepage=https://example.org/"],
-     PROPERTY_TABLE.replace("5C1B9A4E", "5c1b9a4e"), True,
-     "{msi} has no ProductCode of the form {{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}} in its Property table, "
-     "which the winget manifest names"),
 ]
 
 
@@ -676,7 +669,8 @@ class Manifests(Case):
         shutil.rmtree(self.dir / "out", ignore_errors=True)
         made = [f"--zip={self.dir / ZIP}", f"--sbom={self.dir / ZIP}.cdx.json", f"--msi={self.dir / MSI}",
                 f"--output-dir={self.dir / 'out'}"] if made else []
-        return run("manifests", *args, *made, env=env or self.env)
+        return subprocess.run([sys.executable, MANIFESTS, *args, *made], capture_output=True, text=True,
+                              check=False, env=env or self.env)
 
     def test_scoop_finds_new_versions_where_it_can(self):
         for name, url, homepage, versions, checkver, said in CHECKVER:

@@ -5,18 +5,13 @@ project and Debian already say; one module a step:
   notices   the notices of the components linked in, and what the SBOMs
             name of each
   sbom      after cpack: a CycloneDX 1.5 SBOM beside each package
-  manifests for tools/release: winget manifests of the .msi and .zip, and
-            Scoop's of the .zip
-  msi       for cpack: the .msi of the staged files
 
   python3 cmake/packaging/texts/run.py STEP ...
 
 CMake runs it (packaging.cmake, third-party.cmake, and for cpack
-sbom.cmake and normalize-packages.cmake), only in a tree that makes
-packages; tools/release runs the manifests step. The standard library,
-dpkg-query and dpkg-parsechangelog, and, for the manifests, python3-yaml
-and msitools' msiinfo, and for the .msi, python3-olefile only. A fault is
-one line on standard error, and exit status 1.
+sbom.cmake), only in a tree that makes
+packages. The standard library, dpkg-query and dpkg-parsechangelog only.
+A fault is one line on standard error, and exit status 1.
 """
 
 import argparse
@@ -29,8 +24,6 @@ import sys
 sys.dont_write_bytecode = True
 
 # pylint: disable=wrong-import-position
-import manifests
-import msi
 import news
 import notices
 import sbom
@@ -40,7 +33,7 @@ from common import Fault
 def main(argv):
     parser = argparse.ArgumentParser(prog="texts", description=__doc__.split("\n\n", maxsplit=1)[0])
     steps = parser.add_subparsers(dest="step", required=True)
-    for step in (news, notices, sbom, manifests, msi):
+    for step in (news, notices, sbom):
         step.add_step(steps)
     args = parser.parse_args(argv)
     try:
