@@ -1,5 +1,5 @@
-"""What the steps share: the fault that stops one, how text of files not
-ours is read and written, and how an .msi's tables are read."""
+"""What the steps of run.py share: the fault that stops one, how text of
+files not ours is written, and how an .msi's tables are read."""
 
 import subprocess
 
@@ -8,13 +8,7 @@ class Fault(Exception):
     """What stops the work: its message is the one line the user sees."""
 
 
-# Text of files not ours is passed through byte for byte, whatever its
-# encoding.
-def read_text(path):
-    with open(path, encoding="utf-8", errors="surrogateescape", newline="") as file:
-        return file.read()
-
-
+# Text of files not ours is written byte for byte, whatever its encoding.
 def write_text(path, text):
     with open(path, "w", encoding="utf-8", errors="surrogateescape", newline="") as file:
         file.write(text)

@@ -1,22 +1,16 @@
-"""The text that the packages carry beside the program, made from what the
-project and Debian already say; one module a step:
+"""The steps of the Windows packages, one module a step (the other text
+steps are scripts of their own beside it):
 
-  news      the Debian changelog and RPM's %changelog, from NEWS.md
-  notices   the notices of the components linked in, and what the SBOMs
-            name of each
-  sbom      after cpack: a CycloneDX 1.5 SBOM beside each package
   manifests for tools/release: winget manifests of the .msi and .zip, and
             Scoop's of the .zip
   msi       for cpack: the .msi of the staged files
 
   python3 cmake/packaging/texts/run.py STEP ...
 
-CMake runs it (packaging.cmake, third-party.cmake, and for cpack
-sbom.cmake and normalize-packages.cmake), only in a tree that makes
-packages; tools/release runs the manifests step. The standard library,
-dpkg-query and dpkg-parsechangelog, and, for the manifests, python3-yaml
-and msitools' msiinfo, and for the .msi, python3-olefile only. A fault is
-one line on standard error, and exit status 1.
+normalize-packages.cmake runs the msi step, for cpack, and tools/release
+the manifests step. The standard library, and, for the manifests,
+python3-yaml and msitools' msiinfo, and for the .msi, python3-olefile
+only. A fault is one line on standard error, and exit status 1.
 """
 
 import argparse
@@ -31,16 +25,13 @@ sys.dont_write_bytecode = True
 # pylint: disable=wrong-import-position
 import manifests
 import msi
-import news
-import notices
-import sbom
 from common import Fault
 
 
 def main(argv):
     parser = argparse.ArgumentParser(prog="texts", description=__doc__.split("\n\n", maxsplit=1)[0])
     steps = parser.add_subparsers(dest="step", required=True)
-    for step in (news, notices, sbom, manifests, msi):
+    for step in (manifests, msi):
         step.add_step(steps)
     args = parser.parse_args(argv)
     try:
