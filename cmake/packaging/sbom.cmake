@@ -10,7 +10,7 @@ endif()
 execute_process(
     COMMAND "${CPACK_W1_101166_PYTHON}" "${CMAKE_CURRENT_LIST_DIR}/texts/sbom.py"
         "--components=${CPACK_W1_101166_THIRD_PARTY_DIR}/components.json" "--output-dir=${output_dir}"
-        "--program=${CPACK_W1_101166_PROGRAM}" "--version=${CPACK_PACKAGE_VERSION}"
+        "--program=${CPACK_W1_101166_PROJECT}" "--version=${CPACK_PACKAGE_VERSION}"
         "--description=${CPACK_PACKAGE_DESCRIPTION_SUMMARY}" "--vendor=${CPACK_PACKAGE_VENDOR}"
         "--license-id=${CPACK_W1_101166_LICENSE}" -- ${CPACK_PACKAGE_FILES}
     COMMAND_ERROR_IS_FATAL ANY)

@@ -7,8 +7,6 @@
 # package, sbom.cmake writes its SBOM. The link writes a map, from which
 # tests/third-party.bats holds the program to the list.
 
-include_guard(GLOBAL)
-include(GNUInstallDirs)
 include("${CMAKE_CURRENT_LIST_DIR}/../compiler.cmake")
 
 # w1_101166_text_step(STEP ARG...): texts/STEP.py run at configure, and
@@ -109,7 +107,6 @@ endif()
 # first).
 list(APPEND CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/sbom.cmake")
 set(CPACK_W1_101166_THIRD_PARTY_DIR "${third_party_dir}")
-set(CPACK_W1_101166_PROGRAM "${PROJECT_NAME}")
 set(CPACK_W1_101166_PYTHON "${W1_101166_PYTHON}")
 set(CPACK_W1_101166_LICENSE "${W1_101166_LICENSE}")
 # The .msi's step and tools/release's manifests step, as run.py runs them.
