@@ -6,7 +6,8 @@
 include(GNUInstallDirs)
 
 # Before the files, a folder the record cannot hold is refused; after,
-# what was installed is recorded for the uninstall.
+# what was installed is recorded for the uninstall. Both are the component
+# record, which cpack's staging leaves out.
 set(record "include([==[${CMAKE_CURRENT_LIST_DIR}/install-record.cmake]==])")
 install(CODE "${record}\nw1_101166_install_check()" COMPONENT record)
 install(TARGETS W1_101166 RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
@@ -20,6 +21,6 @@ cmake_language(DEFER CALL install
     COMPONENT record)
 
 add_custom_target(uninstall
-    COMMAND "${CMAKE_COMMAND}" -P "${CMAKE_CURRENT_LIST_DIR}/uninstall.cmake"
+    COMMAND "${CMAKE_COMMAND}" -P "${CMAKE_CURRENT_LIST_DIR}/install-record.cmake"
     WORKING_DIRECTORY "${PROJECT_BINARY_DIR}"
     VERBATIM)
