@@ -3,8 +3,8 @@
 # each ("SHA256  PATH"), in a record in the build tree. An install into a
 # DESTDIR, or into none, has a record of its own, so that an uninstall
 # takes away what was installed into its own DESTDIR alone. The install
-# rules call the functions; run as a script in the build tree, this file
-# is the uninstall.
+# rules (CMakeLists.txt) call the functions; run as a script in the build
+# tree, this file is the uninstall.
 
 # w1_101166_install_record_file(BINARY_DIR VAR): the record of this run's
 # DESTDIR (W1_101166_DESTDIR) in the build tree BINARY_DIR. A DESTDIR of
@@ -54,11 +54,7 @@ cmake_policy(VERSION 3.25)
 # may have found them there.
 w1_101166_install_record_file("${CMAKE_BINARY_DIR}" record)
 if(NOT EXISTS "${record}")
-    set(where "")
-    if(NOT W1_101166_DESTDIR STREQUAL "")
-        set(where " under DESTDIR ${W1_101166_DESTDIR}")
-    endif()
-    message(FATAL_ERROR " Nothing to uninstall: ${record} is missing, so this tree was not installed${where}")
+    message(FATAL_ERROR " Nothing to uninstall: ${record} is missing, so this tree was not installed with DESTDIR=${W1_101166_DESTDIR}")
 endif()
 # A line a file: the install refused what a line or a list cannot hold.
 file(READ "${record}" lines)
