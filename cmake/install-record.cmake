@@ -1,34 +1,27 @@
 # What an install put in place, for the uninstall to take away that alone:
-# install-rules.cmake runs these at install time (the component record,
-# which cpack's staging leaves out), and uninstall.cmake reads the record.
-# Each DESTDIR, and none, has a record of its own: the uninstall takes away
-# what was installed into its own DESTDIR, and nothing outside it.
-#
-# w1_101166_install_record_file(BINARY_DIR VAR): that record, in the build
-# tree BINARY_DIR, for this run's DESTDIR (W1_101166_DESTDIR).
-# w1_101166_install_check(): before anything is installed, a prefix or a
-# DESTDIR that the record could not hold, one file a line, as CMake reads
-# it (no newline, ';' or bracket) and writes it (a backslash, which CMake
-# turns into a slash), or a DESTDIR that is not a full path, whose files
-# the uninstall could not find again, is refused.
-# w1_101166_install_record(BINARY_DIR): after, each file installed, as it
-# was written (DESTDIR and all), with its SHA-256, is added to the record, a
-# line each: "SHA256  PATH".
+# each file as it was written, DESTDIR and all, with its SHA-256, a line
+# each ("SHA256  PATH"), in a record in the build tree. An install into a
+# DESTDIR, or into none, has a record of its own, so that an uninstall
+# takes away what was installed into its own DESTDIR alone. The install
+# rules (CMakeLists.txt) call the functions; run as a script in the build
+# tree, this file is the uninstall.
 
+# w1_101166_install_record_file(BINARY_DIR VAR): the record of this run's
+# DESTDIR (W1_101166_DESTDIR) in the build tree BINARY_DIR. A DESTDIR of
+# "/", or with a slash at its end, puts the files where one without it does.
 function(w1_101166_install_record_file binary_dir var)
-    # A DESTDIR of "/" or with a slash at its end puts the files where one
-    # without it does.
     string(REGEX REPLACE "/+$" "" destdir "$ENV{DESTDIR}")
+    string(SHA256 key "${destdir}")
+    string(SUBSTRING "${key}" 0 16 key)
+    set(${var} "${binary_dir}/install-record-${key}.txt" PARENT_SCOPE)
     set(W1_101166_DESTDIR "${destdir}" PARENT_SCOPE)
-    if(destdir STREQUAL "")
-        set(${var} "${binary_dir}/install-record.txt" PARENT_SCOPE)
-    else()
-        string(SHA256 key "${destdir}")
-        string(SUBSTRING "${key}" 0 16 key)
-        set(${var} "${binary_dir}/install-record-${key}.txt" PARENT_SCOPE)
-    endif()
 endfunction()
 
+# Before anything is installed: a prefix or a DESTDIR that the record could
+# not hold, one file a line, as CMake reads it (no newline, ';' or bracket)
+# and writes it (a backslash, which CMake turns into a slash), is refused;
+# so is a DESTDIR that is not a full path, whose files the uninstall could
+# not find again.
 function(w1_101166_install_check)
     foreach(folder IN ITEMS "${CMAKE_INSTALL_PREFIX}" "$ENV{DESTDIR}")
         if(folder MATCHES "[][;\n\\]")
@@ -41,28 +34,51 @@ function(w1_101166_install_check)
     endif()
 endfunction()
 
+# After: each file installed is added to the record. An earlier install's
+# lines stay, and the uninstall reads from the end, so that a file
+# installed again is held to its last hash.
 function(w1_101166_install_record binary_dir)
     w1_101166_install_record_file("${binary_dir}" record)
-    set(kept "")
-    set(written "")
     foreach(file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
-        set(file "${W1_101166_DESTDIR}${file}")
-        file(SHA256 "${file}" hash)
-        list(APPEND written "${file}")
-        string(APPEND kept "${hash}  ${file}\n")
+        file(SHA256 "${W1_101166_DESTDIR}${file}" hash)
+        file(APPEND "${record}" "${hash}  ${W1_101166_DESTDIR}${file}\n")
     endforeach()
-    # An earlier install's files stay recorded, but for those written again.
-    if(EXISTS "${record}")
-        file(READ "${record}" lines)
-        string(REGEX REPLACE "\n$" "" lines "${lines}")
-        string(REPLACE "\n" ";" lines "${lines}")
-        foreach(line IN LISTS lines)
-            string(SUBSTRING "${line}" 66 -1 file)
-            list(FIND written "${file}" found)
-            if(found LESS 0)
-                string(APPEND kept "${line}\n")
-            endif()
-        endforeach()
-    endif()
-    file(WRITE "${record}" "${kept}")
 endfunction()
+
+if(NOT CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+    return()
+endif()
+cmake_policy(VERSION 3.25)
+# The uninstall: a file changed since, or now a link or a folder, is the
+# user's, and is left, with a line naming it. Folders stay: the install
+# may have found them there.
+w1_101166_install_record_file("${CMAKE_BINARY_DIR}" record)
+if(NOT EXISTS "${record}")
+    message(FATAL_ERROR " Nothing to uninstall: ${record} is missing, so this tree was not installed with DESTDIR=${W1_101166_DESTDIR}")
+endif()
+# A line a file: the install refused what a line or a list cannot hold.
+file(READ "${record}" lines)
+string(REGEX REPLACE "\n$" "" lines "${lines}")
+string(REPLACE "\n" ";" lines "${lines}")
+list(REVERSE lines)
+set(seen "")
+foreach(line IN LISTS lines)
+    string(SUBSTRING "${line}" 0 64 recorded)
+    string(SUBSTRING "${line}" 66 -1 file)
+    if(file IN_LIST seen)
+        continue()
+    endif()
+    list(APPEND seen "${file}")
+    if(IS_SYMLINK "${file}" OR IS_DIRECTORY "${file}")
+        message(NOTICE "uninstall: left ${file}, which is no longer the file the install put there")
+    elseif(EXISTS "${file}")
+        file(SHA256 "${file}" hash)
+        if(hash STREQUAL recorded)
+            message(STATUS "Removing ${file}")
+            file(REMOVE "${file}")
+        else()
+            message(NOTICE "uninstall: left ${file}, which was changed since the install")
+        endif()
+    endif()
+endforeach()
+file(REMOVE "${record}")

@@ -1,23 +1,15 @@
 # The manual page, dated by the build and compressed as Debian's policy asks
 # (gzip -n keeps name and time out of the header).
 
-include_guard(GLOBAL)
-include("${CMAKE_CURRENT_LIST_DIR}/source-date.cmake")
-
 find_program(GZIP_EXECUTABLE gzip REQUIRED)
 
 # A file of the build tree, compressed for installing beside it: OUTPUT is
 # SOURCE.gz, where gzip writes it.
 function(w1_101166_gzip source output)
-    add_custom_command(
-        OUTPUT "${output}"
-        COMMAND "${GZIP_EXECUTABLE}" -9nkf "${source}"
-        DEPENDS "${source}"
-        VERBATIM
-    )
+    add_custom_command(OUTPUT "${output}" DEPENDS "${source}"
+        COMMAND "${GZIP_EXECUTABLE}" -9nkf "${source}" VERBATIM)
 endfunction()
 
-w1_101166_source_date(W1_101166_SOURCE_DATE "%Y-%m-%d")
 configure_file(doc/W1_101166.1.in W1_101166.1 @ONLY)
 set(W1_101166_MANUAL_PAGE "${PROJECT_BINARY_DIR}/W1_101166.1.gz")
 w1_101166_gzip("${PROJECT_BINARY_DIR}/W1_101166.1" "${W1_101166_MANUAL_PAGE}")

@@ -10,12 +10,6 @@ include("${CMAKE_CURRENT_LIST_DIR}/missing-tool.cmake")
 w1_101166_find_tool(CMAKE_CXX_COMPILER g++-mingw-w64-x86-64 ${triplet}-g++ ${triplet}-g++-posix ${triplet}-g++-win32)
 find_program(CMAKE_RC_COMPILER NAMES ${triplet}-windres)
 
-set(CMAKE_FIND_ROOT_PATH /usr/${triplet})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
 find_program(W1_101166_WINE NAMES wine)
 if(W1_101166_WINE)
     set(CMAKE_CROSSCOMPILING_EMULATOR "${W1_101166_WINE}")

@@ -1,55 +1,57 @@
-# Finding musl for the Linux program, for whichever architecture the
-# compiler targets: Debian's g++ or clang++ beside Debian's musl-dev, which
-# puts musl's headers in /usr/include/<triplet> and its start files and
-# libc.a in /usr/lib/<triplet>, where <triplet> is Debian's multiarch name
-# with "gnu" turned into "musl" (x86_64-linux-musl, arm-linux-musleabihf).
-# The program is linked by hand against those. W1_101166_MUSL_INCLUDE_DIR
-# and W1_101166_MUSL_LIBRARY_DIR point elsewhere.
+# The C library of the Linux program, W1_101166_LIBC: musl where it is
+# installed, since its static start-up costs a fraction of glibc's; glibc
+# otherwise. Only the builder's choice is kept: where none was made, each
+# configure looks again, and takes musl once it is installed.
 #
-# The program uses the C library only, so nothing of the C++ library is
-# needed, and none is linked: a use of it fails the link.
+# musl is Debian's musl-dev for the compiler's target, in
+# /usr/include/<triplet> and /usr/lib/<triplet>, <triplet> being Debian's
+# multiarch name with "gnu" turned into "musl" (x86_64-linux-musl,
+# arm-linux-musleabihf); or where W1_101166_MUSL_INCLUDE_DIR and
+# W1_101166_MUSL_LIBRARY_DIR point. The program uses the C library only,
+# so none of the C++ library is linked: a use of it fails the link.
 
-include_guard(GLOBAL)
 include("${CMAKE_CURRENT_LIST_DIR}/compiler.cmake")
 
-# Debian's multiarch name for the target names the folders, and CMake has
-# read it from those that the compiler links from: no option to ask for it
-# is answered by every compiler (clang 19 refuses -print-multiarch), and the
-# compiler's own triplet is not Debian's name (clang's x86_64-pc-linux-gnu,
-# the i686-linux-gnu of the compiler for Debian's i386-linux-gnu).
+# CMake has read Debian's multiarch name from the folders that the compiler
+# links from: no option to ask for it is answered by every compiler (clang
+# 19 refuses -print-multiarch), and the compiler's own triplet is not
+# Debian's name (clang's x86_64-pc-linux-gnu, the i686-linux-gnu of the
+# compiler for Debian's i386-linux-gnu). A compiler that links from no
+# folder of Debian's has no musl of Debian's either; configure names where
+# it would be all the same.
+set(musl_triplet "<arch>-linux-musl")
 if(CMAKE_LIBRARY_ARCHITECTURE MATCHES "-gnu[a-z0-9_]*$")
     string(REGEX REPLACE "-gnu([a-z0-9_]*)$" "-musl\\1" musl_triplet "${CMAKE_LIBRARY_ARCHITECTURE}")
-else()
-    # A compiler that links from no folder of Debian's has no musl of
-    # Debian's either; configure names where it would be all the same.
-    set(musl_triplet "<arch>-linux-musl")
 endif()
-
-find_path(W1_101166_MUSL_INCLUDE_DIR stdio.h
-    PATHS "/usr/include/${musl_triplet}"
-    NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
-    DOC "musl's headers")
-find_path(W1_101166_MUSL_LIBRARY_DIR rcrt1.o
-    PATHS "/usr/lib/${musl_triplet}"
-    NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
-    DOC "musl's start files and libc.a")
-
-# The folders looked in, for configure to name where musl is missing.
-set(include_dir "${W1_101166_MUSL_INCLUDE_DIR}")
-if(NOT include_dir)
-    set(include_dir "/usr/include/${musl_triplet}")
-endif()
-set(library_dir "${W1_101166_MUSL_LIBRARY_DIR}")
-if(NOT library_dir)
-    set(library_dir "/usr/lib/${musl_triplet}")
-endif()
-set(W1_101166_MUSL_SEARCHED "${include_dir} and ${library_dir}")
-
+set(W1_101166_MUSL_INCLUDE_DIR "/usr/include/${musl_triplet}" CACHE PATH "musl's headers")
+set(W1_101166_MUSL_LIBRARY_DIR "/usr/lib/${musl_triplet}" CACHE PATH "musl's start files and libc.a")
+set(searched "${W1_101166_MUSL_INCLUDE_DIR} and ${W1_101166_MUSL_LIBRARY_DIR}")
 set(W1_101166_MUSL_FOUND FALSE)
-if(EXISTS "${W1_101166_MUSL_INCLUDE_DIR}/stdio.h"
-   AND EXISTS "${W1_101166_MUSL_LIBRARY_DIR}/libc.a"
+if(EXISTS "${W1_101166_MUSL_INCLUDE_DIR}/stdio.h" AND EXISTS "${W1_101166_MUSL_LIBRARY_DIR}/libc.a"
    AND EXISTS "${W1_101166_MUSL_LIBRARY_DIR}/rcrt1.o")
     set(W1_101166_MUSL_FOUND TRUE)
+endif()
+
+set(W1_101166_LIBC "" CACHE STRING "C library of the Linux program: musl or glibc; empty, musl where it is found and glibc elsewhere")
+set_property(CACHE W1_101166_LIBC PROPERTY STRINGS "" musl glibc)
+if(W1_101166_LIBC STREQUAL "" AND W1_101166_MUSL_FOUND AND NOT W1_101166_SANITIZE)
+    set(W1_101166_LIBC musl)
+elseif(W1_101166_LIBC STREQUAL "")
+    set(W1_101166_LIBC glibc)
+endif()
+if(W1_101166_LIBC STREQUAL "musl" AND NOT W1_101166_MUSL_FOUND)
+    include("${CMAKE_CURRENT_LIST_DIR}/missing-tool.cmake")
+    w1_101166_missing_tool("W1_101166_LIBC is musl, but musl for ${CMAKE_CXX_COMPILER} was not found in ${searched}; set W1_101166_MUSL_INCLUDE_DIR and W1_101166_MUSL_LIBRARY_DIR where it is installed elsewhere")
+elseif(W1_101166_LIBC STREQUAL "musl" AND W1_101166_SANITIZE)
+    message(FATAL_ERROR "The sanitizers need glibc: configure with -DW1_101166_LIBC=glibc")
+elseif(W1_101166_LIBC STREQUAL "musl")
+    message(STATUS "C library: musl, linked statically (${W1_101166_MUSL_LIBRARY_DIR})")
+elseif(NOT W1_101166_LIBC STREQUAL "glibc")
+    message(FATAL_ERROR "W1_101166_LIBC is '${W1_101166_LIBC}'; it takes musl or glibc")
+elseif(W1_101166_MUSL_FOUND)
+    message(STATUS "C library: glibc")
+else()
+    message(STATUS "C library: glibc; musl, for a program that starts in a fraction of the time, was not found in ${searched} (install Debian's musl-dev)")
 endif()
 
 # A static PIE on musl: rcrt1.o relocates the program before anything else
@@ -78,10 +80,7 @@ function(w1_101166_link_with_musl target)
         list(APPEND static_pie -Wl,--no-dynamic-linker)
         target_compile_options(${target} PRIVATE -fno-exceptions -fno-unwind-tables -fno-asynchronous-unwind-tables)
     endif()
-    target_link_options(${target} PRIVATE
-        ${static_pie} -nostdlib
-        "${lib}/rcrt1.o" "${lib}/crti.o" "${crtbegin}"
-    )
+    target_link_options(${target} PRIVATE ${static_pie} -nostdlib "${lib}/rcrt1.o" "${lib}/crti.o" "${crtbegin}")
     target_link_libraries(${target} PRIVATE
         -Wl,--start-group "${lib}/libc.a" "${libgcc}" -Wl,--end-group
         "${crtend}" "${lib}/crtn.o")

@@ -46,6 +46,23 @@ def presets_of(presets, kind):
     return {preset["name"]: preset for preset in presets.get(kind, [])}
 
 
+def resolved(configure, name, key):
+    """KEY of the configure preset NAME as CMake resolves its inherits: its
+    own value, else the first found in the presets it inherits from, in
+    their order; cacheVariables merged, in the same order of precedence."""
+    preset = configure[name]
+    parents = preset.get("inherits", [])
+    found = [preset.get(key)] + [resolved(configure, parent, key)
+                                 for parent in ([parents] if isinstance(parents, str) else parents)]
+    found = [value for value in found if value is not None]
+    if key == "cacheVariables":
+        merged = {}
+        for value in reversed(found):
+            merged.update(value)
+        return merged
+    return found[0] if found else None
+
+
 def native_workflows(top, jq):
     """The native workflows as run-suites finds them, by the same code."""
     found = subprocess.run([jq, "-r", "-L", os.path.join(top, "tools"), 'include "presets"; native_workflows(.)',
@@ -71,10 +88,15 @@ def check_architectures(top, presets, faults):
             if name not in have:
                 faults.append(f"CMakePresets.json: no {kind[:-7]} preset {name}, an architecture of cmake/linux-architectures.txt")
     for name, preset in configure.items():
-        arch = (preset.get("cacheVariables") or {}).get("W1_101166_DEBIAN_ARCH")
-        if arch is not None and (arch not in names or arch != name):
-            faults.append(f"CMakePresets.json: the configure preset {name} builds for {arch}, "
-                          "which is not its name, or not an architecture of cmake/linux-architectures.txt")
+        if preset.get("hidden"):
+            continue
+        cross = (resolved(configure, name, "toolchainFile") or "").endswith("/cmake/linux-cross.cmake")
+        arch = resolved(configure, name, "cacheVariables").get("W1_101166_DEBIAN_ARCH")
+        arch = arch.replace("${presetName}", name) if arch is not None else None
+        if cross != (name in names) or arch != (name if cross else None):
+            faults.append(f"CMakePresets.json: the configure preset {name} is{'' if cross else ' not'} cross-built "
+                          f"by cmake/linux-cross.cmake, with W1_101166_DEBIAN_ARCH {arch or 'unset'}; those that are "
+                          "are the architectures of cmake/linux-architectures.txt, each built for its own name")
 
     readme = read(top, "README.md")
     platforms = re.findall(r"^\| Linux ([a-z0-9]+) [^|]*\|[^|]*\| under `qemu-([a-z0-9]+)-static` \|$", readme, re.M)

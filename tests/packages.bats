@@ -139,6 +139,7 @@ man_page() {
 		staged, then installed: the uninstall without DESTDIR leaves the staged tree|install_at "$at/P" "$at/S/" && install_at "$at/P" && uninstall|P/bin/W1_101166=gone P/share/man/man1/W1_101166.1.gz=gone S$at/P/bin/W1_101166=kept S$at/P/share/man/man1/W1_101166.1.gz=kept
 		installed and staged: each taken away by its own uninstall, the DESTDIR spelt with a slash at its end|install_at "$at/P" && install_at "$at/P" "$at/S" && uninstall "$at/S/" && uninstall|P/bin/W1_101166=gone P/share/man/man1/W1_101166.1.gz=gone S$at/P/bin/W1_101166=gone S$at/P/share/man/man1/W1_101166.1.gz=gone
 		staged alone: the uninstall without DESTDIR finds nothing of its own, and fails|install_at "$at/P" "$at/S" && ! uninstall|S$at/P/bin/W1_101166=kept S$at/P/share/man/man1/W1_101166.1.gz=kept
+		installed again, a file changed between: the uninstall holds each to its last install, and names none as changed|install_at "$at/P" && cp "$tree/W1_101166.1.gz" kept.gz && echo other >page && gzip -c page >"$tree/W1_101166.1.gz" && install_at "$at/P"; rc=$?; cp kept.gz "$tree/W1_101166.1.gz" && [ "$rc" = 0 ] && uninstall && [ ! -s uninstall.err ]|P/bin/W1_101166=gone P/share/man/man1/W1_101166.1.gz=gone
 		the program replaced by the user's own, the manual page edited|install_at "$at/P" && echo mine >P/bin/W1_101166 && echo edited >page && gzip -c page >P/share/man/man1/W1_101166.1.gz && uninstall && grep -c '^uninstall: left .*, which was changed since the install$' uninstall.err >left && [ "$(cat left)" = 2 ]|P/bin/W1_101166=mine
 	EOF
 	report_failed
