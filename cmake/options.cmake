@@ -51,7 +51,7 @@ endif()
 function(w1_101166_find_texts_python variable why)
     # Debian's python3 before any other: a pyenv or conda python3 first on
     # the PATH would be found first, and has none of Debian's python3-*
-    # modules that some steps import (cmake/packaging/texts/run.py).
+    # modules that some steps import (msi.py, manifests.py).
     if(NOT DEFINED Python3_ROOT_DIR AND NOT DEFINED ENV{Python3_ROOT_DIR})
         set(Python3_ROOT_DIR /usr)
     endif()
