@@ -1,13 +1,9 @@
-# A tool this machine lacks stops configure, and its reason goes, besides
-# to the user, to one file beside the cache, W1_101166-missing-tool:
-# tools/release, which configures each package preset in a fresh clone,
-# skips one whose configure left it there, and takes any other failure for
-# a failure.
+# A tool this machine lacks stops configure, in one line that names the
+# Debian package that has it (tests/install-deps installs them all).
 
 include_guard(GLOBAL)
 
 function(w1_101166_missing_tool why)
-    file(WRITE "${CMAKE_BINARY_DIR}/W1_101166-missing-tool" "${why}\n")
     message(FATAL_ERROR "${why}")
 endfunction()
 

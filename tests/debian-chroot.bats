@@ -193,7 +193,7 @@ run_suites_tree() {
 		#!/bin/sh
 		here=$(cd "$(dirname "$0")" && pwd)
 		echo "$*" >"$here/asked"
-		mkdir -p "$3" && cd "$3" && echo made >file && sha256sum file >SHA256SUMS
+		mkdir -p "$2" && cd "$2" && echo made >file && sha256sum file >SHA256SUMS
 		exit "$(cat "$here/status")"
 	EOF
 	cat >"$tree/tools/debian-chroot" <<-'EOF'
@@ -212,7 +212,7 @@ run_suites_tree() {
 		"$tree/tests/run-suites" >"$BATS_TEST_TMPDIR/out" 2>"$BATS_TEST_TMPDIR/err" || status=$?
 		cat "$BATS_TEST_TMPDIR/out" "$BATS_TEST_TMPDIR/err" >&2
 		[ "$status" -eq "$expected" ]
-		[[ $(cat "$tree/tools/asked") == "--all -o "*/release ]]
+		[[ $(cat "$tree/tools/asked") == "-o "*/release ]]
 		# Those that make no packages, here; the others, the release's.
 		[ "$(cat "$tree/workflows")" = "$(jq -r -L "$BATS_TEST_DIRNAME/../tools" 'include "presets"; [package_workflows(.)] as $packaged | .workflowPresets[].name | select(IN($packaged[]) | not)' "$tree/CMakePresets.json")" ]
 		if [ "$expected" -ne 0 ]; then

@@ -447,7 +447,7 @@ teardown() {
 				[[ $(ls -A "$tmp") != w1-101166-release-run.?????? ]]; then
 				failed+=("SIG$signal: left beside the folder '${left[*]}', and in TMPDIR '$(ls -A "$tmp")'")
 			fi
-		elif [ "$(tail -n 1 "$at.log")" != "release: stopped by SIG$signal; $at/out is as it was" ]; then
+		elif [ "$(tail -n 1 "$at.log")" != "release: ended, status $code; $at/out is as it was" ]; then
 			failed+=("SIG$signal: the last line is not that it stopped: $(cat "$at.log")")
 		elif kill -0 "$workflow" 2>/dev/null; then
 			failed+=("SIG$signal: the workflow, $workflow, is still running")
@@ -505,7 +505,7 @@ teardown() {
 	[ "$(ls -A "$BATS_TEST_TMPDIR")" = stubs ]
 }
 
-@test "a workflow whose configure fails for any reason but a missing tool fails the release" {
+@test "a workflow that fails fails the release, whose last line names it" {
 	local src=$BATS_TEST_TMPDIR/src
 	clone "$src"
 	echo 'message(FATAL_ERROR "a fault of the build")' >"$src/cmake/faulty.cmake"
@@ -627,40 +627,28 @@ teardown() {
 	[ -z "$(ls -A "$tmp")" ] && [ ! -e "$src/build" ] && [ ! -e "$BATS_TEST_TMPDIR/out" ]
 }
 
-# clone_with_presets_of_its_own DIR: a clone into DIR with two package
-# presets of its own, in a commit of its own: one that builds here without
-# its suites (the other suites check those), and one whose compiler no
-# machine has. They pack in C.UTF-8, as the project's own do, which a
-# folder with non-ASCII letters needs.
-clone_with_presets_of_its_own() {
+# clone_with_a_preset_of_its_own DIR: a clone into DIR with a package
+# preset of its own, in a commit of its own, that builds here without its
+# suites (the other suites check those). It packs in C.UTF-8, as the
+# project's own do, which a folder with non-ASCII letters needs.
+clone_with_a_preset_of_its_own() {
 	clone "$1"
-	cat >"$1/cmake/missing-tools.cmake" <<-'EOF'
-		set(CMAKE_SYSTEM_NAME Linux)
-		set(CMAKE_SYSTEM_PROCESSOR riscv64)
-		include("${CMAKE_CURRENT_LIST_DIR}/missing-tool.cmake")
-		w1_101166_missing_tool("w1-101166-no-such-g++ was not found")
-	EOF
 	cat >"$1/CMakePresets.json" <<-'EOF'
 		{
 		  "version": 6,
 		  "configurePresets": [
 		    {"name": "here", "generator": "Ninja", "binaryDir": "${sourceDir}/build/here",
-		     "cacheVariables": {"CMAKE_BUILD_TYPE": "Release", "BUILD_TESTING": "OFF", "W1_101166_PRESET": "${presetName}"}},
-		    {"name": "nowhere", "inherits": "here", "binaryDir": "${sourceDir}/build/nowhere",
-		     "toolchainFile": "${sourceDir}/cmake/missing-tools.cmake"}
+		     "cacheVariables": {"CMAKE_BUILD_TYPE": "Release", "BUILD_TESTING": "OFF", "W1_101166_PRESET": "${presetName}"}}
 		  ],
-		  "buildPresets": [{"name": "here", "configurePreset": "here"}, {"name": "nowhere", "configurePreset": "nowhere"}],
-		  "packagePresets": [{"name": "here", "configurePreset": "here", "environment": {"LC_ALL": "C.UTF-8"}},
-		                     {"name": "nowhere", "configurePreset": "nowhere", "environment": {"LC_ALL": "C.UTF-8"}}],
+		  "buildPresets": [{"name": "here", "configurePreset": "here"}],
+		  "packagePresets": [{"name": "here", "configurePreset": "here", "environment": {"LC_ALL": "C.UTF-8"}}],
 		  "workflowPresets": [
 		    {"name": "here", "steps": [{"type": "configure", "name": "here"}, {"type": "build", "name": "here"},
-		                               {"type": "package", "name": "here"}]},
-		    {"name": "nowhere", "steps": [{"type": "configure", "name": "nowhere"}, {"type": "build", "name": "nowhere"},
-		                                  {"type": "package", "name": "nowhere"}]}
+		                               {"type": "package", "name": "here"}]}
 		  ]
 		}
 	EOF
-	git -C "$1" add cmake/missing-tools.cmake CMakePresets.json
+	git -C "$1" add CMakePresets.json
 	git -C "$1" -c user.name=test -c user.email=test@w1-101166.invalid commit -q -m "Presets of the test's own"
 }
 
@@ -672,7 +660,7 @@ clone_with_presets_of_its_own() {
 # with a CDPATH that has a tools/ of its own.
 @test "a release is of the commit checked out as it began, whatever the checkout does meanwhile, is whole wherever the checkout went, says so in its last line, and shares no tree with another run of it" {
 	local src="$BATS_TEST_TMPDIR/with blank/src" stubs=$BATS_TEST_TMPDIR/stubs out a cmake deb decoy=$BATS_TEST_TMPDIR/decoy
-	clone_with_presets_of_its_own "$src"
+	clone_with_a_preset_of_its_own "$src"
 	a=$(git -C "$src" rev-parse HEAD)
 	sed -i 's/"Pako"/"Pablo"/' "$src/W1_101166.cpp"
 	git -C "$src" -c user.name=test -c user.email=test@w1-101166.invalid commit -q -am "Another nickname"
@@ -721,15 +709,14 @@ clone_with_presets_of_its_own() {
 	diff -r "$BATS_TEST_TMPDIR/one/out" "$BATS_TEST_TMPDIR/two/out"
 }
 
-@test "run from two fresh clones, elsewhere, the releases are the same; a preset whose tools are missing is named; a second run into the folder is refused in one line at once; signed as HACKING.md says, it verifies downstream" {
+@test "run from two fresh clones, elsewhere, the releases are the same; a second run into the folder is refused in one line at once; signed as HACKING.md says, it verifies downstream" {
 	local first=$BATS_TEST_TMPDIR/first second=$BATS_TEST_TMPDIR/zweite-ü log=$BATS_TEST_TMPDIR/log
 	local one two signed started
-	clone_with_presets_of_its_own "$first"
+	clone_with_a_preset_of_its_own "$first"
 	git clone -q "$first" "$second"
 	one=$first/build/release-$W1_VERSION two=$second/build/release-$W1_VERSION
 
 	"$first/tools/release" >"$log" 2>&1 || { cat "$log"; return 1; }
-	grep -Fx 'release: skipped, for want of their tools here: nowhere (w1-101166-no-such-g++ was not found)' "$log"
 	elsewhere "$second/tools/release" >"$log" 2>&1 || { cat "$log"; return 1; }
 
 	(cd "$one" && sha256sum --strict -c SHA256SUMS)

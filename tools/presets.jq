@@ -8,21 +8,10 @@ def inherited($all; $kind; $name; $key):
 	| $preset[$key] // ([$preset.inherits // [] | if type == "string" then [.] else . end
 		| .[] | inherited($all; $kind; .; $key)] | map(select(. != null)) | first);
 
-# The configure preset that the workflow $name starts with.
-def configure_preset_of($all; $name):
-	$all.workflowPresets[] | select(.name == $name) | .steps[0].name;
-
-# The folder the workflow $name builds in: its configure preset's
-# binaryDir, ${presetName} put in; ${sourceDir} is the caller's to put in.
-def binary_dir($all; $name):
-	configure_preset_of($all; $name) as $configure
-	| inherited($all; "configurePresets"; $configure; "binaryDir") | gsub("\\$\\{presetName\\}"; $configure);
-
 # The workflows that need no cross compiler, emulator or Wine: those whose
 # configure preset has no toolchain file.
 def native_workflows($all):
-	$all.workflowPresets[] | .name
-	| select(inherited($all; "configurePresets"; configure_preset_of($all; .); "toolchainFile") == null);
+	$all.workflowPresets[] | select(inherited($all; "configurePresets"; .steps[0].name; "toolchainFile") == null) | .name;
 
 # The workflows that make packages: those with a package step, which
 # tools/release runs.
