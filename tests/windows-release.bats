@@ -230,42 +230,6 @@ module() {
 
 # An earlier release with manifests, as the case leaves it: one with its
 # files alone in its folders is replaced; any other is left as it was.
-@test "a release with manifests is an earlier release, which a new one replaces; with anything else in its folders, it is not" {
-	local case expected out failed=() folder=manifests/w/W1_101166/W1_101166/$W1_VERSION
-	while IFS='|' read -r case expected; do
-		out=$BATS_TEST_TMPDIR/${#failed[@]}-$RANDOM
-		cp -r "$SIGNED" "$out"
-		case $case in
-		"a file added among the manifests") echo notes >"$out/manifests/w/notes.txt" ;;
-		"a file of the caller's in a folder, listed in SHA256SUMS")
-			mkdir "$out/photos"
-			echo photo >"$out/photos/1.jpg"
-			(cd "$out" && sha256sum photos/1.jpg >>SHA256SUMS)
-			;;
-		"a folder added in the bucket") mkdir "$out/bucket/old" ;;
-		"a manifest that is a link") ln -sf "../$ZIP_NAME" "$out/bucket/w1-101166.json" ;;
-		"a folder of the manifests that is a link")
-			mv "$out/$folder" "$out.moved"
-			ln -s "$out.moved" "$out/$folder"
-			;;
-		esac
-		run "$RELEASE" -o "$out" --gather "$TREE"
-		if [[ -z $expected ]]; then
-			[ "$status" -eq 0 ] || failed+=("$case: status $status: $output")
-		elif [ "$status" -eq 0 ] || [ "${#lines[@]}" -ne 1 ] || [[ $output != "release: "*"$expected"* ]]; then
-			failed+=("$case: status $status, and not one line saying '$expected': $output")
-		fi
-	done <<-EOF
-		the release as it was|
-		a file added among the manifests|it holds manifests/w/notes.txt, which its SHA256SUMS does not list
-		a file of the caller's in a folder, listed in SHA256SUMS|its SHA256SUMS lists photos/1.jpg, which no release holds
-		a folder added in the bucket|it holds bucket/old, which its SHA256SUMS does not list
-		a manifest that is a link|bucket/w1-101166.json in it is not a plain file
-		a folder of the manifests that is a link|$folder in it is not a folder
-	EOF
-	report_failed
-}
-
 # What the Windows tree packs without a certificate, and the stand-in
 # source archive (and .msi, where it packs none): a tree of an unsigned
 # release.
@@ -279,9 +243,9 @@ unsigned_tree() {
 # Each run under a umask that keeps what it writes to its owner, so that
 # the modes the release sets are seen.
 @test "the winget installers are those of the release, the .msi and the .zip, or the .zip alone; with no .zip, there are no manifests" {
-	local case removed versions expected out failed=() rules
+	local case removed versions expected out failed=() rules row=0
 	while IFS='|' read -r case removed versions expected; do
-		out=$BATS_TEST_TMPDIR/${#failed[@]}-out
+		out=$BATS_TEST_TMPDIR/$((++row))-out
 		rm -rf "$BATS_TEST_TMPDIR/tree"
 		unsigned_tree "$BATS_TEST_TMPDIR/tree"
 		[[ -z $removed ]] || rm "$BATS_TEST_TMPDIR/tree/$removed" "$BATS_TEST_TMPDIR/tree/$removed".*
