@@ -356,7 +356,7 @@ class Notices(Case):
         self.doc = self.dir / "doc"
         self.copyrights = {"musl-dev": MUSL_COPYRIGHT, "libgcc-12-dev": GCC_COPYRIGHT}
 
-    def notices(self, components=COMPONENTS_ASKED, dep5=True):
+    def notices(self, components=COMPONENTS_ASKED):
         shutil.rmtree(self.doc, ignore_errors=True)
         for package, text in self.copyrights.items():
             if text is not None:
@@ -371,8 +371,7 @@ class Notices(Case):
                    "--program", "W1_101166", "--project", "W1_101166", "--version", "1.0.0",
                    "--system", "linux-x86_64", "--license", str(self.write("LICENSE", OUR_LICENSE)),
                    "--license-id", "MIT", "--copyright", "2026 the W1_101166 developers",
-                   "--contact", CONTACT, "--dpkg-query", str(dpkg_query), "--doc-dir", str(self.doc),
-                   *(["--dep5"] if dep5 else []))
+                   "--contact", CONTACT, "--dpkg-query", str(dpkg_query), "--doc-dir", str(self.doc))
 
     def output(self, name):
         return (self.dir / "out" / name).read_text(encoding="utf-8")
@@ -460,10 +459,6 @@ License: MIT
              "version": "12.2.0-14+deb12u1", "source": "gcc-12",
              "source_version": "12.2.0-14+deb12u1", "license": "GPL-3.0-or-later WITH GCC-exception-3.1"},
         ])
-
-    def test_no_copyright_file_of_ours_without_dep5(self):
-        self.assert_ran(self.notices(dep5=False))
-        self.assertEqual(sorted(os.listdir(self.dir / "out")), ["THIRD-PARTY-NOTICES", "components.json"])
 
     def test_what_stops_the_notices(self):
         cases = [

@@ -76,16 +76,12 @@ if(EXISTS /var/lib/dpkg/status)
     set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS /var/lib/dpkg/status)
 endif()
 set(third_party_dir "${PROJECT_BINARY_DIR}/third-party")
-set(dep5 "")
-if(NOT WIN32)
-    set(dep5 --dep5)
-endif()
 w1_101166_text_step(notices ${components} "--output-dir=${third_party_dir}"
     "--program=${PROJECT_NAME}${CMAKE_EXECUTABLE_SUFFIX}" "--project=${PROJECT_NAME}"
     "--version=${PROJECT_VERSION}" "--system=${CPACK_SYSTEM_NAME}"
     "--license=${PROJECT_SOURCE_DIR}/LICENSE" "--license-id=${W1_101166_LICENSE}"
     "--copyright=${W1_101166_COPYRIGHT_YEARS} ${W1_101166_COPYRIGHT_HOLDER}"
-    "--contact=${CPACK_PACKAGE_CONTACT}" "--dpkg-query=${W1_101166_DPKG_QUERY}" ${dep5})
+    "--contact=${CPACK_PACKAGE_CONTACT}" "--dpkg-query=${W1_101166_DPKG_QUERY}")
 
 # The notices where package-kinds.txt says: the .deb's copyright file, in
 # Debian's format, and the others' THIRD-PARTY-NOTICES, which RPM-based
@@ -104,8 +100,10 @@ else()
 endif()
 
 # The SBOMs, once each package is final (normalize-packages.cmake runs
-# first).
+# first): sbom.cmake runs this with the packages.
 list(APPEND CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/sbom.cmake")
-set(CPACK_W1_101166_THIRD_PARTY_DIR "${third_party_dir}")
 set(CPACK_W1_101166_PYTHON "${W1_101166_PYTHON}")
-set(CPACK_W1_101166_LICENSE "${W1_101166_LICENSE}")
+set(CPACK_W1_101166_SBOM "${W1_101166_PYTHON}" "${CMAKE_CURRENT_LIST_DIR}/texts/sbom.py"
+    "--components=${third_party_dir}/components.json" "--program=${PROJECT_NAME}"
+    "--version=${PROJECT_VERSION}" "--description=${CPACK_PACKAGE_DESCRIPTION_SUMMARY}"
+    "--vendor=${CPACK_PACKAGE_VENDOR}" "--license-id=${W1_101166_LICENSE}")

@@ -1,16 +1,15 @@
 """Checks NEWS.md, and writes the Debian changelog and RPM's %changelog
 made from it. A fault is one line on standard error, and exit status 1.
 
-NEWS.md's form is described at its top. Whatever comes before its first
-entry is for readers alone. A line of any other shape, a version that does
-not go down, a date that is no date or goes up, or an entry that says
-nothing stops the work. What else either changelog can carry is for the
-tools that own their rules: dpkg-parsechangelog must read each entry of the
-Debian changelog back, and normalize-packages.cmake counts the .rpm's."""
+NEWS.md's form is described at its top; what comes before its first entry
+is for readers alone. What else either changelog can carry is for the tools
+that own their rules: dpkg-parsechangelog must read each entry of the Debian
+changelog back, and normalize-packages.cmake counts the .rpm's."""
 
 import argparse
 import calendar
 import datetime
+import itertools
 import re
 import subprocess
 import sys
@@ -21,6 +20,8 @@ HEADING = re.compile(r"## ([0-9]+(?:\.[0-9]+)*) — ([0-9]{4}-[0-9]{2}-[0-9]{2})
 # Text is passed through byte for byte, whatever its encoding: what either
 # changelog can carry is for dpkg and rpm to say.
 TEXT = {"encoding": "utf-8", "errors": "surrogateescape"}
+DEBIAN = "{package} ({version}) unstable; urgency=medium\n\n{changes}\n -- {contact}  {date:%a, %d %b %Y} 00:00:00 +0000\n"
+RPM = "* {date:%a %b %d %Y} {contact} - {version}-{release}\n{changes}"
 
 
 def version_key(version):
@@ -31,10 +32,12 @@ def version_key(version):
 def read_news(text, version):
     """NEWS.md's entries, newest first, checked."""
     entries = []
-    in_item = False
+    previous = ""
     for number, line in enumerate(text.split("\n"), 1):
         where = f"NEWS.md:{number}"
-        if (entries or line.startswith("## ")) and line.endswith("\r"):
+        if not entries and not line.startswith("## "):
+            continue
+        if line.endswith("\r"):
             raise SystemExit(f"{where}: the line ends in CR LF, which neither changelog can carry, as a "
                              "checkout with core.autocrlf writes it where NEWS.md is committed with LF: "
                              "check it out again with core.autocrlf=false")
@@ -47,22 +50,18 @@ def read_news(text, version):
             except ValueError:
                 raise SystemExit(f"{where}: {heading[2]} is no date") from None
             entries.append(SimpleNamespace(version=heading[1], date=date, line=number, items=[]))
-            in_item = False
-        elif not entries:
-            continue
         elif item := re.fullmatch(r"- +(.+)", line):
             if not item[1].strip(" "):
                 raise SystemExit(f"{where}: a bullet point with no text, which would be an empty change "
                                  "in both changelogs")
             entries[-1].items.append(item[1])
-            in_item = True
-        elif in_item and (more := re.fullmatch(r"  +(.+)", line)):
-            entries[-1].items[-1] += " " + more[1]
-        elif line == "":
-            in_item = False
-        else:
+        # A change goes on up to a blank line, or the next change.
+        elif previous != "" and not previous.startswith("## ") and re.fullmatch(r"  +.+", line):
+            entries[-1].items[-1] += " " + line.lstrip(" ")
+        elif line != "":
             raise SystemExit(f"{where}: under a release, each change is a bullet point ('- ...') continued "
                              f"on lines indented by two blanks, not '{line}'")
+        previous = line
     if not entries:
         raise SystemExit("NEWS.md has no release in it; the changelogs are made from it")
     for newer, entry in zip(entries, entries[1:]):
@@ -92,50 +91,46 @@ def changes(entry, first, following, escape=lambda text: text):
 
 
 def read_back(changelog, entries, tool):
-    """Stops the work, naming the first entry misread and with what the
-    tool said, unless dpkg-parsechangelog reads each entry back, with its
-    version and its date (midnight, UTC), and no other."""
+    """Stops the work, naming the first entry misread and with the first
+    line the tool said, unless dpkg-parsechangelog reads back each entry's
+    version and date (midnight, UTC), and no other."""
     parsed = subprocess.run([tool, "--file", "-", "--all", "--format", "rfc822"], input=changelog,
                             capture_output=True, check=False, **TEXT)
     said = " ".join(parsed.stderr.strip().split("\n")[0].split())
     said = f": {said}" if said else ""
     # A stanza an entry; the lines of the changes start with a blank.
-    read = re.findall(r"^(?:Version|Timestamp): (.*)$", parsed.stdout if parsed.returncode == 0 else "",
-                      re.MULTILINE)
-    for index, entry in enumerate(entries):
-        if read[2 * index:2 * index + 2] != [entry.version, str(calendar.timegm(entry.date.timetuple()))]:
+    fields = re.findall(r"^(?:Version|Timestamp): (.*)$", parsed.stdout if parsed.returncode == 0 else "",
+                        re.MULTILINE)
+    read = list(zip(fields[::2], fields[1::2]))
+    written = [(entry.version, str(calendar.timegm(entry.date.timetuple()))) for entry in entries]
+    for entry, pair, got in itertools.zip_longest(entries, written, read):
+        if entry and pair != got:
             raise SystemExit(f"NEWS.md:{entry.line}: dpkg-parsechangelog does not read {entry.version} "
                              f"of {entry.date} back from the Debian changelog{said}")
-    if len(read) != 2 * len(entries):
-        raise SystemExit(f"dpkg-parsechangelog reads {len(read) // 2} entries from the Debian changelog "
-                         f"made of NEWS.md, where {len(entries)} were written{said}")
+        if not entry:
+            raise SystemExit(f"dpkg-parsechangelog reads {len(read)} entries from the Debian changelog "
+                             f"made of NEWS.md, where {len(entries)} were written{said}")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n", maxsplit=1)[0])
     parser.add_argument("news")
-    parser.add_argument("--version", required=True, help="project()'s")
-    parser.add_argument("--contact", default="")
-    parser.add_argument("--debian", help="the Debian changelog to write")
-    parser.add_argument("--package", help="the Debian changelog's package name")
-    parser.add_argument("--dpkg-parsechangelog", default="dpkg-parsechangelog")
-    parser.add_argument("--rpm", help="the RPM %%changelog to write")
-    parser.add_argument("--rpm-release", default="1")
+    for name in ("version", "contact", "debian", "package", "dpkg-parsechangelog", "rpm", "rpm-release"):
+        parser.add_argument("--" + name)
     args = parser.parse_args()
     with open(args.news, newline="", **TEXT) as file:
         entries = read_news(file.read(), args.version)
-    changelogs = {}
+    texts = {}
     if args.debian:
-        changelogs[args.debian] = "\n".join(
-            f"{args.package} ({entry.version}) unstable; urgency=medium\n\n{changes(entry, '  * ', '    ')}\n"
-            f" -- {args.contact}  {entry.date:%a, %d %b %Y} 00:00:00 +0000\n" for entry in entries)
-        read_back(changelogs[args.debian], entries, args.dpkg_parsechangelog)
+        texts[args.debian] = "\n".join(DEBIAN.format(**vars(entry), package=args.package, contact=args.contact,
+                                                     changes=changes(entry, "  * ", "    ")) for entry in entries)
+        read_back(texts[args.debian], entries, args.dpkg_parsechangelog)
     if args.rpm:
         # RPM would expand a per cent sign as a macro.
-        changelogs[args.rpm] = "\n".join(
-            f"* {entry.date:%a %b %d %Y} {args.contact} - {entry.version}-{args.rpm_release}\n"
-            + changes(entry, "- ", "  ", lambda text: text.replace("%", "%%")) for entry in entries)
-    for path, text in changelogs.items():
+        texts[args.rpm] = "\n".join(RPM.format(**vars(entry), contact=args.contact, release=args.rpm_release,
+                                               changes=changes(entry, "- ", "  ", lambda t: t.replace("%", "%%")))
+                                    for entry in entries)
+    for path, text in texts.items():
         with open(path, "w", newline="", **TEXT) as file:
             file.write(text)
 

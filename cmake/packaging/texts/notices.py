@@ -1,7 +1,6 @@
 """Writes the notices of the components linked into the program, each the
 copyright file of the Debian package that ships it, whole: into
-THIRD-PARTY-NOTICES, and with --dep5 into the .deb's copyright file too;
-and what the SBOMs name of each, components.json. A fault is one line on
+THIRD-PARTY-NOTICES, and into the .deb's copyright file; and what the SBOMs name of each, components.json. A fault is one line on
 standard error, and exit status 1."""
 
 import argparse
@@ -11,10 +10,40 @@ import re
 import subprocess
 import sys
 
-RULE = "-" * 72
 # Text of files not ours is passed through byte for byte, whatever its
 # encoding.
 TEXT = {"encoding": "utf-8", "errors": "surrogateescape", "newline": ""}
+# Each text: a head, a part for each component, and a tail.
+NOTICES = ("Third-party notices of {project} {version} ({system})\n\n"
+           "{program} is linked statically. Besides the code of the {project}\n"
+           "developers, under the licence in LICENSE, it holds code of the {count}\n"
+           "components below, each under its own terms, linked in from the Debian\n"
+           "package named. The notices of each follow, taken from that package's\n"
+           "copyright file.\n",
+           "\n{rule}\nComponent: {component} {version}\nLicence:   {license}\n"
+           "Package:   {package} {version} ({arch}), of Debian's source package {source} {source_version}\n"
+           "Notices:   {path}, in full\n{rule}\n\n{notices}",
+           "")
+# Ours, then a paragraph for each component under a name of its own
+# (musl/*), its notices the text of its licence, then our licence's text.
+COPYRIGHT = ("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+             "Upstream-Name: {project}\nUpstream-Contact: {contact}\n"
+             "Comment: usr/bin/{program} is linked statically: besides our code it holds\n"
+             " code of these components, each with a paragraph of its own below: {names}.\n\n"
+             "Files: *\nCopyright: {copyright}\nLicense: {license_id}\n",
+             "\nFiles: {component}/*\nCopyright: as its notices, the text of its License, say\n"
+             "License: {dep5_license}\n{dep5_notices}\n"
+             "Comment: {component} {version} (Debian's package {package}, {arch}):\n"
+             " its notices are {path}, in full.\n",
+             "\nLicense: {license_id}\n{dep5_license_text}\n")
+# What the SBOMs name of each component, in this order.
+NAMED = ("component", "package", "arch", "version", "source", "source_version", "license")
+
+
+def field_lines(text):
+    """TEXT as the lines of a DEP-5 field's value: each line after a blank,
+    and an empty one as a dot."""
+    return "\n".join(" " + ("." if line.strip(" \t") == "" else line) for line in text.rstrip("\n").split("\n"))
 
 
 def component_of(name, licence, path, args):
@@ -30,53 +59,14 @@ def component_of(name, licence, path, args):
                            capture_output=True, text=True, check=False)
     if shown.returncode != 0:
         raise SystemExit(f"dpkg-query --show {owner[1]} failed: {shown.stderr.strip()}")
-    fields = dict(zip(("package", "arch", "version", "source", "source_version"), shown.stdout.split("\n")))
-    copyright_file = os.path.join(args.doc_dir, fields["package"], "copyright")
-    with open(copyright_file, **TEXT) as file:
-        return {"component": name, **fields, "license": licence, "copyright": copyright_file, "notices": file.read()}
-
-
-def field_lines(text):
-    """TEXT as the lines of a DEP-5 field's value: each line after a blank,
-    and an empty one as a dot."""
-    return "\n".join(" " + ("." if line.strip(" \t") == "" else line) for line in text.rstrip("\n").split("\n"))
-
-
-def third_party_notices(components, args):
-    text = (f"Third-party notices of {args.project} {args.version} ({args.system})\n\n"
-            f"{args.program} is linked statically. Besides the code of the {args.project}\n"
-            f"developers, under the licence in LICENSE, it holds code of the {len(components)}\n"
-            "components below, each under its own terms, linked in from the Debian\n"
-            "package named. The notices of each follow, taken from that package's\n"
-            "copyright file.\n")
-    for c in components:
-        text += (f"\n{RULE}\nComponent: {c['component']} {c['version']}\nLicence:   {c['license']}\n"
-                 f"Package:   {c['package']} {c['version']} ({c['arch']}), "
-                 f"of Debian's source package {c['source']} {c['source_version']}\n"
-                 f"Notices:   {c['copyright']}, in full\n{RULE}\n\n{c['notices']}")
-    return text
-
-
-def debian_copyright(components, args):
-    """Ours, then a paragraph for each component under a name of its own
-    (musl/*), its notices the text of its licence, then our licence's text,
-    without the title and copyright line that the fields hold."""
-    with open(args.license, **TEXT) as file:
-        license_text = re.sub(r"^[^\n]*\n\n[^\n]*\n\n", "", file.read(), count=1)
-    text = ("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
-            f"Upstream-Name: {args.project}\nUpstream-Contact: {args.contact}\n"
-            f"Comment: usr/bin/{args.program} is linked statically: besides our code it holds\n"
-            " code of these components, each with a paragraph of its own below: "
-            f"{', '.join(c['component'] for c in components)}.\n\n"
-            f"Files: *\nCopyright: {args.copyright}\nLicense: {args.license_id}\n")
-    for c in components:
-        # The format's way of naming an exception to a licence.
-        licence = re.sub(r" WITH (\S+)", r" with \1 exception", c["license"])
-        text += (f"\nFiles: {c['component']}/*\nCopyright: as its notices, the text of its License, say\n"
-                 f"License: {licence}\n{field_lines(c['notices'])}\n"
-                 f"Comment: {c['component']} {c['version']} (Debian's package {c['package']}, {c['arch']}):\n"
-                 f" its notices are {c['copyright']}, in full.\n")
-    return text + f"\nLicense: {args.license_id}\n{field_lines(license_text)}\n"
+    component = dict(zip(NAMED, [name, *shown.stdout.split("\n"), licence]))
+    component["path"] = os.path.join(args.doc_dir, component["package"], "copyright")
+    with open(component["path"], **TEXT) as file:
+        component["notices"] = file.read()
+    component["dep5_notices"] = field_lines(component["notices"])
+    # The format's way of naming an exception to a licence.
+    component["dep5_license"] = re.sub(r" WITH (\S+)", r" with \1 exception", licence)
+    return component
 
 
 def main():
@@ -86,15 +76,19 @@ def main():
     for name in ("output-dir", "program", "project", "version", "system", "license", "license-id",
                  "copyright", "contact", "dpkg-query"):
         parser.add_argument("--" + name, required=True)
-    parser.add_argument("--dep5", action="store_true", help="write the .deb's copyright file too")
     parser.add_argument("--doc-dir", default="/usr/share/doc", help="where each package's copyright file is")
     args = parser.parse_args()
     components = [component_of(*component, args) for component in args.component]
-    written = {"THIRD-PARTY-NOTICES": third_party_notices(components, args),
-               "components.json": json.dumps([{key: c[key] for key in c if key not in ("copyright", "notices")}
-                                              for c in components], indent=2, ensure_ascii=False) + "\n"}
-    if args.dep5:
-        written["copyright"] = debian_copyright(components, args)
+    with open(args.license, **TEXT) as file:
+        # Without the title and copyright line, which the fields hold.
+        license_text = re.sub(r"^[^\n]*\n\n[^\n]*\n\n", "", file.read(), count=1)
+    ours = dict(vars(args), rule="-" * 72, count=len(components), names=", ".join(c["component"] for c in components),
+                dep5_license_text=field_lines(license_text))
+    written = {name: head.format(**ours) + "".join(part.format(**c, rule=ours["rule"]) for c in components)
+               + tail.format(**ours)
+               for name, (head, part, tail) in {"THIRD-PARTY-NOTICES": NOTICES, "copyright": COPYRIGHT}.items()}
+    written["components.json"] = json.dumps([{key: c[key] for key in NAMED} for c in components], indent=2,
+                                            ensure_ascii=False) + "\n"
     os.makedirs(args.output_dir, exist_ok=True)
     for name, text in written.items():
         with open(os.path.join(args.output_dir, name), "w", **TEXT) as file:
