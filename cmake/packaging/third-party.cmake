@@ -115,11 +115,10 @@ add_custom_target(third_party_notices ALL DEPENDS ${outputs})
 # component: a file named copyright is the .deb's, in Debian's format, and
 # THIRD-PARTY-NOTICES the others' (THIRD-PARTY-NOTICES.txt on Windows,
 # which opens a file by its extension). The Linux packages install into /usr.
-w1_101166_package_kinds(kinds ${system})
 set(components "")
-foreach(kind IN LISTS kinds)
-    w1_101166_package_kind(${kind} component component)
-    w1_101166_package_kind(${kind} notices where)
+foreach(kind IN LISTS W1_101166_KINDS_${system})
+    set(component ${W1_101166_KIND_${kind}_component})
+    set(where ${W1_101166_KIND_${kind}_notices})
     if(component IN_LIST components)
         continue()
     endif()
