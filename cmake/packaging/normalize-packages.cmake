@@ -60,11 +60,9 @@ endfunction()
 # package must carry them all.
 function(normalize_rpm package)
     file(STRINGS "${CPACK_RPM_CHANGELOG_FILE}" written REGEX "^\\* ")
-    execute_process(COMMAND rpm -qp --qf "[%{CHANGELOGTIME}\\n]" "${package}"
-        OUTPUT_VARIABLE carried COMMAND_ERROR_IS_FATAL ANY)
-    string(REGEX MATCHALL "[0-9]+" carried "${carried}")
     list(LENGTH written written)
-    list(LENGTH carried carried)
+    execute_process(COMMAND rpm -qp --qf "%{CHANGELOGTIME:arraysize}" "${package}"
+        OUTPUT_VARIABLE carried COMMAND_ERROR_IS_FATAL ANY)
     if(NOT carried EQUAL written)
         refuse("${package}" "rpmbuild kept ${carried} of the ${written} entries of its changelog, ${CPACK_RPM_CHANGELOG_FILE}")
     endif()

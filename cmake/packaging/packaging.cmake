@@ -1,10 +1,8 @@
 # Packages: a .deb, an .rpm and a .tar.gz of the Linux program, a .zip and
 # an .msi of the Windows one, each with a SHA-256 file and an SBOM beside
 # it, the same byte for byte whoever builds them, wherever and whenever.
-# All that the packages say and carry beyond what a plain install gives is
-# set here, and include(CPack) comes last. The kinds of package are the
-# rows of package-kinds.txt; cpack runs the scripts beside this file for
-# each kind, as CPackProjectConfig.cmake and the lists below say.
+# All that they say and carry beyond a plain install is set here, and
+# include(CPack) comes last. The kinds are the rows of package-kinds.txt.
 
 include(GNUInstallDirs)
 include("${CMAKE_CURRENT_LIST_DIR}/../source-date.cmake")
