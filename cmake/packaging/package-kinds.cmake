@@ -1,8 +1,7 @@
 # package-kinds.txt, read into variables, for configure and for cpack's
 # own scripts: W1_101166_KINDS_<system>, the generators of the system's
 # kinds in their order, and W1_101166_KIND_<generator>_<field>, each field
-# of each kind (system, suffix, component, normaliser, notices). cpack
-# reads it anew for each kind of package.
+# the table's last comment names. cpack reads it anew for each kind.
 
 file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/package-kinds.txt" kind_rows REGEX "^[^#]")
 foreach(kind_row IN LISTS kind_rows)
