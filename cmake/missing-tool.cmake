@@ -1,8 +1,8 @@
 # A tool this machine lacks stops configure, and its reason goes, besides
 # to the user, to one file beside the cache, W1_101166-missing-tool:
-# tools/release, which removes any such file before it configures, skips a
-# package preset whose configure left one there, and takes any other
-# failure for a failure.
+# tools/release, which configures each package preset in a fresh clone,
+# skips one whose configure left it there, and takes any other failure for
+# a failure.
 
 include_guard(GLOBAL)
 

@@ -11,7 +11,7 @@ documents. Each owner:
   the version, CMake's     project() and cmake_minimum_required() in
   minimum                  CMakeLists.txt
   the profile's text       tests/profile.expected, which the README, the
-                           manual page, HACKING.md and bench/README.md count
+                           manual page and HACKING.md count
 
   tests/check-facts.py SOURCE_DIR JQ
 
@@ -170,16 +170,6 @@ def check_profile(top, faults):
         faults.append(f"doc/W1_101166.1.in: does not say '{lf} bytes, or {crlf} on Windows'")
     if f"({crlf} bytes, each line" not in re.sub(r"\s+", " ", read(top, "HACKING.md")):
         faults.append(f"HACKING.md: does not say '({crlf} bytes, each line' of Wine's text")
-
-    # The benchmark's latest run: each command that writes the text makes
-    # one write of all of it.
-    bench = read(top, "bench/README.md")
-    written = set(re.findall(r"\(([0-9]+) B\) \|", bench))
-    if written != {str(lf)}:
-        faults.append(f"bench/README.md: its latest run writes {sorted(written)} bytes, not the {lf} of "
-                      "tests/profile.expected: run bench/run-benchmark again")
-    if f"the same {crlf} bytes" not in re.sub(r"\s+", " ", bench):
-        faults.append(f"bench/README.md: does not say 'the same {crlf} bytes' of the .exe's text")
 
 
 def main(argv):

@@ -3,8 +3,8 @@
 # fetches anything: against a mirror in a folder (file:), or one that
 # refuses every connection, and a stand-in debootstrap that records being
 # run. No case gets as far as a chroot, so none needs root or a network.
-# And --beside, which runs several releases side by side, and what
-# tests/run-suites makes of its status.
+# And tests/run-suites, which runs it for each release beside the
+# workflows, and what it makes of each one's status.
 
 load helpers
 
@@ -37,7 +37,7 @@ debian_chroot() {
 	echo "$err" >&2
 }
 
-usage="usage: tools/debian-chroot [--as root|user]... [--mirror URL] {RELEASE | --beside RELEASES} [WORKFLOW...]"
+usage="usage: tools/debian-chroot [--as root|user]... [--mirror URL] RELEASE [WORKFLOW...]"
 
 @test "--help and -h print the usage on standard output, and succeed" {
 	local option
@@ -124,70 +124,24 @@ usage="usage: tools/debian-chroot [--as root|user]... [--mirror URL] {RELEASE | 
 	[ ! -e "$ran" ]
 }
 
-# --beside, with a stand-in for setpriv, through which it starts each run:
-# the run of the release named in the file runs, beside it, says so and
-# ends with the status in that file; or, where there is none, takes its
-# time, and says when it is asked to stop and has cleaned up.
-beside_runs() {
-	stub setpriv <<-'EOF'
-		for release; do :; done
-		shift 3
-		while [ "$1" != "${1#--}" ]; do shift 2; done
-		release=$1
-		echo "$release, asked of: $*"
-		status=$(dirname "$0")/$release.status
-		[ ! -e "$status" ] || exit "$(cat "$status")"
-		trap 'sleep 1; echo "$release cleaned up"; exit 143' TERM
-		sleep 300 &
-		wait
-	EOF
+# run_suites_tree TREE: a tree of its own for run-suites, with the
+# presets, and the files it reads, each writable whatever the source
+# tree's modes are.
+run_suites_tree() {
+	mkdir -p "$1/tests" "$1/tools"
+	cp "$BATS_TEST_DIRNAME/run-suites" "$BATS_TEST_DIRNAME/cmake-minimum.sh" "$1/tests/"
+	cp "$BATS_TEST_DIRNAME/../tools/presets.jq" "$1/tools/"
+	cp "$BATS_TEST_DIRNAME/../CMakeLists.txt" "$BATS_TEST_DIRNAME/../CMakePresets.json" "$1/"
+	chmod -R u+w "$1"
 }
 
-@test "--beside runs each release beside the others, takes their 0 and 77 as passes and any other status as a failure it names, and shows what each said once all have ended" {
-	local release
-	beside_runs
-	echo 77 >"$stubs/bookworm.status"
-	echo 0 >"$stubs/trixie.status"
-	echo 1 >"$stubs/forky.status"
-	echo 2 >"$stubs/sid.status"
-	debian_chroot --mirror file:/m --beside "bookworm trixie forky sid" dev amd64
-	[ "$status" -eq 1 ]
-	[ "$err" = "debian-chroot: failed in Debian forky sid" ]
-	for release in bookworm trixie forky sid; do
-		printf '== Debian %s, in a chroot\n%s, asked of: %s dev amd64\n' "$release" "$release" "$release"
-	done | diff -u - "$BATS_TEST_TMPDIR/out"
-	# Passes alone pass; and no release, no run.
-	debian_chroot --beside "bookworm trixie" dev
-	[ "$status" -eq 0 ] && [ -z "$err" ]
-	debian_chroot --beside "" dev
-	[ "$status" -eq 0 ] && [ -z "$err" ] && [ ! -s "$BATS_TEST_TMPDIR/out" ]
-}
-
-@test "--beside, stopped, ends its runs, waits for them, and shows what they said" {
-	local pid
-	beside_runs
-	echo 0 >"$stubs/bookworm.status"
-	"$BATS_TEST_DIRNAME/../tools/debian-chroot" --beside "bookworm trixie" dev >"$BATS_TEST_TMPDIR/out" 2>&1 &
-	pid=$!
-	sleep 1
-	kill -TERM "$pid"
-	status=0
-	wait "$pid" || status=$?
-	cat "$BATS_TEST_TMPDIR/out" >&2
-	[ "$status" -eq 143 ]
-	printf '%s\n' "== Debian bookworm, in a chroot, stopped" "bookworm, asked of: bookworm dev" \
-		"== Debian trixie, in a chroot, stopped" "trixie, asked of: trixie dev" "trixie cleaned up" |
-		diff -u - "$BATS_TEST_TMPDIR/out"
-}
-
-@test "run-suites runs the native workflows in the chroots by one call of --beside, whose failure is a workflow's" {
-	local tree=$BATS_TEST_TMPDIR/tree chroot_status expected
+# A stand-in debian-chroot records what it is asked, says so, and ends
+# with the status that the file named after its release holds.
+@test "run-suites runs the native workflows in a chroot of each release, beside the workflows; a status but 0 and 77 is a failure it names, and what each said comes once all have ended" {
+	local tree=$BATS_TEST_TMPDIR/tree debian
 	# run-suites in a tree of its own, with stand-ins for every workflow's
-	# CMake and for debian-chroot, which records what it is asked.
-	mkdir -p "$tree/tests" "$tree/tools"
-	cp "$BATS_TEST_DIRNAME/run-suites" "$BATS_TEST_DIRNAME/cmake-minimum.sh" "$tree/tests/"
-	cp "$BATS_TEST_DIRNAME/../tools/presets.jq" "$tree/tools/"
-	cp "$BATS_TEST_DIRNAME/../CMakeLists.txt" "$BATS_TEST_DIRNAME/../CMakePresets.json" "$tree/"
+	# CMake and for debian-chroot.
+	run_suites_tree "$tree"
 	stub cmake <<-'EOF'
 		[ "$1" = --version ] && echo "cmake version 99.0.0"
 		exit 0
@@ -195,35 +149,40 @@ beside_runs() {
 	cat >"$tree/tools/debian-chroot" <<-'EOF'
 		#!/bin/sh
 		echo "$*" >>"$(dirname "$0")/calls"
-		exit "$(cat "$(dirname "$0")/status")"
+		echo "$1, asked of: $*"
+		exit "$(cat "$(dirname "$0")/$1.status")"
 	EOF
 	chmod +x "$tree/tools/debian-chroot"
-	while read -r chroot_status expected; do
-		echo "-- debian-chroot exits $chroot_status" >&2
-		echo "$chroot_status" >"$tree/tools/status"
-		: >"$tree/tools/calls"
-		status=0
-		W1_101166_DEBIAN_RELEASES="bookworm trixie" "$tree/tests/run-suites" >"$BATS_TEST_TMPDIR/out" 2>"$BATS_TEST_TMPDIR/err" || status=$?
-		cat "$BATS_TEST_TMPDIR/err" >&2
-		[ "$status" -eq "$expected" ]
-		[ "$(cat "$tree/tools/calls")" = "--beside bookworm trixie dev amd64 clang glibc sanitize" ]
-		if [ "$expected" -eq 0 ]; then
-			[ ! -s "$BATS_TEST_TMPDIR/err" ]
-		else
-			[ "$(cat "$BATS_TEST_TMPDIR/err")" = "run-suites: failed: debian-chroot" ]
-		fi
-	done <<-'EOF'
-		0 0
-		1 1
-	EOF
+	echo 77 >"$tree/tools/bookworm.status"
+	echo 0 >"$tree/tools/trixie.status"
+	echo 1 >"$tree/tools/forky.status"
+	echo 2 >"$tree/tools/sid.status"
+	status=0
+	W1_101166_DEBIAN_RELEASES="bookworm trixie forky sid" "$tree/tests/run-suites" >"$BATS_TEST_TMPDIR/out" 2>"$BATS_TEST_TMPDIR/err" || status=$?
+	cat "$BATS_TEST_TMPDIR/err" >&2
+	[ "$status" -eq 1 ]
+	[ "$(cat "$BATS_TEST_TMPDIR/err")" = "run-suites: failed: debian-forky debian-sid" ]
+	# Each asked once, in any order, as they run side by side.
+	for debian in bookworm trixie forky sid; do
+		echo "$debian dev amd64 clang glibc sanitize"
+	done | LC_ALL=C sort | diff -u - <(LC_ALL=C sort "$tree/tools/calls")
+	# After the workflows, each under its name, in their order.
+	for debian in bookworm trixie forky sid; do
+		printf '== Debian %s, in a chroot\n%s, asked of: %s dev amd64 clang glibc sanitize\n' "$debian" "$debian" "$debian"
+	done | diff -u - <(sed -n '/^== Debian /,$p' "$BATS_TEST_TMPDIR/out" | grep -v '^run-suites: ')
+	# Passes alone pass; and no release, no run.
+	: >"$tree/tools/calls"
+	W1_101166_DEBIAN_RELEASES="bookworm trixie" "$tree/tests/run-suites" >/dev/null
+	[ "$(wc -l <"$tree/tools/calls")" -eq 2 ]
+	: >"$tree/tools/calls"
+	W1_101166_DEBIAN_RELEASES="" "$tree/tests/run-suites" >"$BATS_TEST_TMPDIR/out"
+	[ ! -s "$tree/tools/calls" ]
+	[ "$(grep -c '^== Debian' "$BATS_TEST_TMPDIR/out")" -eq 0 ]
 }
 
 @test "run-suites, in a checkout that is its commit, makes a release with tools/release, which runs the workflows that make packages, and counts its status" {
 	local tree=$BATS_TEST_TMPDIR/tree release_status expected
-	mkdir -p "$tree/tests" "$tree/tools"
-	cp "$BATS_TEST_DIRNAME/run-suites" "$BATS_TEST_DIRNAME/cmake-minimum.sh" "$tree/tests/"
-	cp "$BATS_TEST_DIRNAME/../tools/presets.jq" "$tree/tools/"
-	cp "$BATS_TEST_DIRNAME/../CMakeLists.txt" "$BATS_TEST_DIRNAME/../CMakePresets.json" "$tree/"
+	run_suites_tree "$tree"
 	# The workflows run here, and a release that says what it was asked
 	# and leaves a release that verifies, or fails.
 	stub cmake <<-EOF
@@ -273,10 +232,8 @@ beside_runs() {
 
 @test "stopped, run-suites ends the workflow it runs and the chroots beside it at once, waits for them, and shows what the chroots said" {
 	local tree=$BATS_TEST_TMPDIR/tree pid i
-	mkdir -p "$tree/tests" "$tree/tools" "$BATS_TEST_TMPDIR/tmp"
-	cp "$BATS_TEST_DIRNAME/run-suites" "$BATS_TEST_DIRNAME/cmake-minimum.sh" "$tree/tests/"
-	cp "$BATS_TEST_DIRNAME/../tools/presets.jq" "$tree/tools/"
-	cp "$BATS_TEST_DIRNAME/../CMakeLists.txt" "$BATS_TEST_DIRNAME/../CMakePresets.json" "$tree/"
+	run_suites_tree "$tree"
+	mkdir "$BATS_TEST_TMPDIR/tmp"
 	# A workflow and a chroot that take their time, and say when they
 	# are asked to stop, and have cleaned up.
 	stub cmake <<-'EOF'

@@ -23,10 +23,17 @@ setup() {
 	stub sudo <<-'EOF'
 		exec env -i PATH="$PATH" "$@"
 	EOF
+	# dpkg-query -W -f=FORMAT -- PACKAGE...: a line for each it knows.
 	stub dpkg-query <<-'EOF'
-		for package; do :; done
-		grep -qxF -- "$package" "$(dirname "$0")/not-installed" && exit 1
-		printf installed
+		shift 3
+		for package; do
+			grep -qxF -- "$package" "$(dirname "$0")/not-installed" && continue
+			case $package in
+			*:*) echo "installed $package" ;;
+			bats) echo "installed $package:all" ;;
+			*) echo "installed $package:amd64" ;;
+			esac
+		done
 	EOF
 	stub dpkg <<-'EOF'
 		case $1 in
@@ -34,18 +41,24 @@ setup() {
 		--add-architecture) echo "dpkg $*" >>"$(dirname "$0")/calls" ;;
 		esac
 	EOF
+	# A simulation fails, as apt's does, where a package is not to be had.
 	stub apt-get <<-'EOF'
 		echo "apt-get $* (DEBIAN_FRONTEND=${DEBIAN_FRONTEND:-})" >>"$(dirname "$0")/calls"
+		[ "$1" = -s ] || exit 0
+		status=0
+		for package; do
+			if grep -qxF -- "$package" "$(dirname "$0")/unavailable"; then
+				echo "E: Unable to locate package $package" >&2
+				status=100
+			fi
+		done
+		exit "$status"
 	EOF
 	stub apt-cache <<-'EOF'
-		grep -qxF -- "$2" "$(dirname "$0")/unavailable" && exit 0
-		echo "$2:"
+		[ "$2" = cmake ] || exit 1
+		echo "cmake:"
 		echo "  Installed: (none)"
-		if [ "$2" = cmake ]; then
-			echo "  Candidate: $(cat "$(dirname "$0")/cmake-candidate")"
-		else
-			echo "  Candidate: 1.0-1"
-		fi
+		echo "  Candidate: $(cat "$(dirname "$0")/cmake-candidate")"
 	EOF
 	stub cmake <<-'EOF'
 		echo "cmake version $(cat "$(dirname "$0")/cmake-version")"
@@ -55,6 +68,8 @@ setup() {
 		exit 1
 	EOF
 	export PATH="$stubs:$PATH" XDG_CACHE_HOME=$BATS_TEST_TMPDIR/cache
+	# What apt is run with, not what the caller has.
+	unset DEBIAN_FRONTEND
 }
 
 # Runs install-deps: its status in $status, what it wrote in $out and $err.
@@ -66,10 +81,13 @@ install_deps() {
 	echo "$err" >&2
 }
 
-@test "on a system that lacks what the suites need, stops before changing anything, naming it" {
-	local not_installed unavailable cmake_version candidate line
-	while IFS='|' read -r not_installed unavailable cmake_version candidate line; do
+# Each case: what is not installed, what no source offers, the CMake on
+# the PATH and Debian's, what apt says, and what this system lacks.
+@test "on a system that lacks what the suites need, stops before changing anything, naming it, with apt asked once" {
+	local not_installed unavailable cmake_version candidate apt line simulated
+	while IFS='|' read -r not_installed unavailable cmake_version candidate apt line; do
 		echo "-- $line" >&2
+		apt=${apt//\\n/$'\n'}
 		tr ' ' '\n' <<<"$not_installed" >"$stubs/not-installed"
 		tr ' ' '\n' <<<"$unavailable" >"$stubs/unavailable"
 		echo "$cmake_version" >"$stubs/cmake-version"
@@ -77,17 +95,19 @@ install_deps() {
 		: >"$calls"
 		install_deps
 		[ "$status" -eq 1 ]
-		[ "$err" = "install-deps: this system lacks $line; nothing was installed and no architecture added" ]
+		[ "$err" = "${apt:+$apt$'\n'}install-deps: this system lacks $line; nothing was installed and no architecture added" ]
 		[ -z "$out" ]
-		# The package lists may be brought up to date, and nothing else.
-		[ "$(cat "$calls")" = "apt-get update -q (DEBIAN_FRONTEND=noninteractive)" ]
+		# The package lists may be brought up to date, and apt asked once
+		# what it would install, and nothing else.
+		simulated=$(tr ' ' '\n' <<<"$not_installed" | grep -v ':arm64$' | paste -sd ' ')
+		[ "$(cat "$calls")" = "apt-get update -q (DEBIAN_FRONTEND=noninteractive)"$'\n'"apt-get -s -q install --no-install-recommends $simulated (DEBIAN_FRONTEND=)" ]
 	done <<-'EOF'
-		rpmlint musl-dev:arm64|rpmlint|3.25.1|3.25.1-1|rpmlint
-		cmake rpmlint|rpmlint|3.18.4|3.18.4-2+deb11u1|CMake 3.25 (Debian's is 3.18.4), rpmlint
-		cmake|nothing|3.18.4|1:3.18.4-2|CMake 3.25 (Debian's is 3.18.4)
-		bats|nothing||3.13.4-1|CMake 3.25 (Debian's is 3.13.4)
-		rpmlint|rpmlint|4.0.0|3.18.4-2|rpmlint
-		musl-dev:amd64 jq|musl-dev:amd64 jq|3.25.1|3.25.1-1|musl-dev:amd64, jq
+		rpmlint musl-dev:arm64|rpmlint|3.25.1|3.25.1-1|E: Unable to locate package rpmlint|what apt-get cannot install, above
+		cmake rpmlint|rpmlint|3.18.4|3.18.4-2+deb11u1|E: Unable to locate package rpmlint|CMake 3.25 (Debian's is 3.18.4), what apt-get cannot install, above
+		cmake|nothing|3.18.4|1:3.18.4-2||CMake 3.25 (Debian's is 3.18.4)
+		bats|nothing||3.13.4-1||CMake 3.25 (Debian's is 3.13.4)
+		rpmlint|rpmlint|4.0.0|3.18.4-2|E: Unable to locate package rpmlint|what apt-get cannot install, above
+		musl-dev:amd64 jq|musl-dev:amd64 jq|3.25.1|3.25.1-1|E: Unable to locate package musl-dev:amd64\nE: Unable to locate package jq|what apt-get cannot install, above
 	EOF
 }
 
@@ -100,6 +120,7 @@ install_deps() {
 	# Each architecture of the build's table.
 	{
 		echo "apt-get update -q (DEBIAN_FRONTEND=noninteractive)"
+		echo "apt-get -s -q install --no-install-recommends rpmlint (DEBIAN_FRONTEND=)"
 		awk '/^[^#]/ { print "dpkg --add-architecture " $1 }' "$BATS_TEST_DIRNAME/../cmake/linux-architectures.txt"
 		echo "apt-get update -q (DEBIAN_FRONTEND=noninteractive)"
 		echo "apt-get install -y -q --no-install-recommends rpmlint musl-dev:arm64 (DEBIAN_FRONTEND=noninteractive)"
@@ -112,6 +133,9 @@ install_deps() {
 	# It gets as far as the schemas, which the stand-in npm cannot fetch.
 	[ "$status" -eq 1 ]
 	[[ $err == "install-deps: installing rpmlint"$'\n'* ]]
+	# The others, but musl of other architectures, asked of apt too.
+	grep -qx "apt-get -s -q install --no-install-recommends rpmlint .*g++-mingw-w64-x86-64 .*wine .* (DEBIAN_FRONTEND=)" "$calls"
+	sed -i '2d' "$calls"
 	{
 		echo "apt-get update -q (DEBIAN_FRONTEND=noninteractive)"
 		echo "apt-get update -q (DEBIAN_FRONTEND=noninteractive)"
@@ -122,7 +146,7 @@ install_deps() {
 	: >"$calls"
 	install_deps --native
 	[ "$status" -eq 1 ]
-	[ "$err" = "install-deps: this system lacks g++-aarch64-linux-gnu; nothing was installed and no architecture added" ]
+	[ "$err" = "E: Unable to locate package g++-aarch64-linux-gnu"$'\n'"install-deps: this system lacks what apt-get cannot install, above; nothing was installed and no architecture added" ]
 
 	install_deps --cross
 	[ "$status" -eq 2 ]

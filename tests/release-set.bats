@@ -1,8 +1,9 @@
 #!/usr/bin/env bats
 # The release as a whole, as tools/release gathers it: the source archive
 # and every package with its .sha256, SBOM and notices, a SHA256SUMS that
-# verifies them, the same from two clones, and signed when a key is named;
-# and the packages' changelogs, made from NEWS.md.
+# verifies them, the same from two clones, signed when a key is named, and
+# only ever in a new folder; and the packages' changelogs, made from
+# NEWS.md.
 #
 # W1_BUILD_DIR       the configured and built hardened tree, of a git checkout
 # W1_SOURCE_DIR      that checkout
@@ -70,14 +71,17 @@ setup_file() {
 
 # A copy of TREE, in the folder $2, whose .rpm is signed with the key whose
 # fingerprint is $1 by the script that cpack runs to sign it, with its
-# .sha256 made again. (cpack itself would pack in the shared tree while
-# other suites do; the run from two clones checks what cpack makes.)
+# .sha256 made again, and its SBOM's SHA-256. (cpack itself would pack in
+# the shared tree while other suites do; the run from two clones checks
+# what cpack makes.)
 signed_tree() {
+	local rpm=$2/${RPM##*/} sum
 	cp -r "$TREE" "$2"
 	[[ -n $RPM ]] || return 0
-	W1_101166_SIGNING_KEY=$1 cmake "-DCPACK_PACKAGE_FILES=$2/${RPM##*/}" \
-		-P "$W1_SOURCE_DIR/cmake/packaging/rpmsign.cmake"
+	W1_101166_SIGNING_KEY=$1 cmake "-DCPACK_PACKAGE_FILES=$rpm" -P "$W1_SOURCE_DIR/cmake/packaging/rpmsign.cmake"
 	(cd "$2" && sha256sum "${RPM##*/}" >"${RPM##*/}.sha256")
+	sum=$(sha256sum <"$rpm")
+	jq --arg sum "${sum%% *}" '.metadata.component.hashes[0].content = $sum' "$TREE/${RPM##*/}.cdx.json" >"$rpm.cdx.json"
 }
 
 # The fingerprint of the secret key that $1 names.
@@ -175,22 +179,40 @@ flip() {
 	(cd "$SIGNED" && sha256sum --strict -c "${RPM##*/}.sha256")
 }
 
-@test "a key that cannot sign, or that a name does not single out, stops the release before it gathers anything" {
-	local case key expected out=$BATS_TEST_TMPDIR/out
+# The key is named by its fingerprint alone; one of another name is
+# refused, in one line, as it is (rpm never sees it). One that gpg cannot
+# sign with is refused with gpg's own reason after a line that names it.
+# KEY fpr:NAME is the fingerprint of the key NAME names (and fpr:NAME!
+# that, with a "!" after it).
+@test "a key that is not named by its fingerprint, or that gpg cannot sign with, stops the release before it gathers anything" {
+	local case key expected failed=() out
+	cd "$BATS_TEST_TMPDIR"
 	while IFS='|' read -r case key expected; do
+		out=$BATS_TEST_TMPDIR/out-$RANDOM
+		if [[ $key == fpr:*! ]]; then
+			key=$(fingerprint "${key:4:-1}")!
+		elif [[ $key == fpr:* ]]; then
+			key=$(fingerprint "${key#fpr:}")
+		fi
 		run env W1_101166_SIGNING_KEY="$key" "$RELEASE" -o "$out" --gather "$TREE"
-		if [ "$status" -eq 0 ] || [[ $output != "release: "*"$expected"* ]] || [ "${#lines[@]}" -ne 1 ] || [ -e "$out" ]; then
-			echo "$case: status $status, and not one line saying '$expected', or $out made:" >&2
-			echo "$output" >&2
-			return 1
+		if [ "$status" -eq 0 ] || [[ ${lines[0]} != "release: W1_101166_SIGNING_KEY "*"$expected"* ]] || [ -e "$out" ]; then
+			failed+=("$case: status $status, and not '$expected' first, or $out made: $output")
+		elif [[ $expected == *fingerprint* && ${#lines[@]} -ne 1 ]]; then
+			failed+=("$case: more than one line: $output")
+		elif [[ $expected != *fingerprint* && ${lines[-1]} != "gpg: "* ]]; then
+			failed+=("$case: gpg's reason is not the last line: $output")
 		fi
 	done <<-'EOF'
-		no key by that name|no-such-key@w1-101166.invalid|has no secret key by that name
-		a name that fits several keys|w1-101166.invalid|which fits 6 secret keys
-		an expired key|expired@w1-101166.invalid|cannot sign
-		a key that only certifies|certify@w1-101166.invalid|cannot sign
-		a passphrase that cannot be asked for|passphrase@w1-101166.invalid|cannot sign
+		a name that is not a fingerprint|test@w1-101166.invalid|is 'test@w1-101166.invalid', and names a key by its fingerprint alone
+		a name with rpm's macros|%(touch macro-ran)%{lua:os.execute("touch lua")}|and names a key by its fingerprint alone
+		a fingerprint and more|fpr:test@w1-101166.invalid!|and names a key by its fingerprint alone
+		a fingerprint of no key here|0123456789ABCDEF0123456789ABCDEF01234567|which gpg cannot sign with here:
+		an expired key|fpr:expired@w1-101166.invalid|which gpg cannot sign with here:
+		a key that only certifies|fpr:certify@w1-101166.invalid|which gpg cannot sign with here:
+		a passphrase that cannot be asked for|fpr:passphrase@w1-101166.invalid|which gpg cannot sign with here:
 	EOF
+	[ ! -e macro-ran ] && [ ! -e lua ] || failed+=("a macro ran")
+	report_failed
 }
 
 # The signing key of an .rpm, as its signature packet names it: the
@@ -199,14 +221,13 @@ rpm_signer() {
 	rpm -qp --qf '%{DSAHEADER}%{RSAHEADER}\n' "$1" 2>/dev/null | tr a-f A-F
 }
 
-@test "neither the key's name nor the folder's is read as rpm's macros: nothing runs, and the key named signs" {
+@test "the folder's name is not read as rpm's macros: nothing runs, and the key named signs" {
 	needs_rpm
 	# Macros that would make files in the folder it runs in.
 	local out='o%(touch pwned)%{lua:os.execute("touch lua")}'
 	signed_tree "$(fingerprint macro@w1-101166.invalid)" "$BATS_TEST_TMPDIR/tree"
 	cd "$BATS_TEST_TMPDIR"
-	W1_101166_SIGNING_KEY="%(touch $BATS_FILE_TMPDIR/macro-ran)" "$RELEASE" -o "$out" --gather tree >/dev/null
-	[ ! -e "$BATS_FILE_TMPDIR/macro-ran" ]
+	W1_101166_SIGNING_KEY="$(fingerprint macro@w1-101166.invalid)" "$RELEASE" -o "$out" --gather tree >/dev/null
 	[ ! -e pwned ]
 	[ ! -e lua ]
 	# Signed by that key: an rpm database that trusts it alone accepts it.
@@ -218,7 +239,7 @@ rpm_signer() {
 	(cd "$out" && sha256sum --strict -c SHA256SUMS >/dev/null)
 }
 
-# gpg's "KEY!" names that key exactly, a subkey among the key's others.
+# The fingerprint of a subkey names that subkey, among the key's others.
 @test "a subkey named signs everything, and the run names it" {
 	local out=$BATS_TEST_TMPDIR/out primary subkey signer
 	primary=$(fingerprint subkeys@w1-101166.invalid)
@@ -227,7 +248,7 @@ rpm_signer() {
 	# The older subkey: gpg would pick the newer one by itself.
 	subkey=${subkeys[0]}
 	signed_tree "$subkey" "$BATS_TEST_TMPDIR/tree"
-	W1_101166_SIGNING_KEY="$subkey!" run "$RELEASE" -o "$out" --gather "$BATS_TEST_TMPDIR/tree"
+	W1_101166_SIGNING_KEY="$subkey" run "$RELEASE" -o "$out" --gather "$BATS_TEST_TMPDIR/tree"
 	[ "$status" -eq 0 ]
 	grep -Fqx "release: signed with $subkey" <<<"$output"
 	for signature in "$out/SHA256SUMS.asc:$out/SHA256SUMS" "$out/$NAME.tar.gz.asc:$out/$NAME.tar.gz"; do
@@ -239,32 +260,34 @@ rpm_signer() {
 }
 
 # The caller's rpm macros are their own, and rpmsign reads them: what they
-# change that would stop it signing is found out before anything is made.
-@test "rpmsign signs with the caller's rpm macros, or is refused before anything is gathered" {
+# change that would stop it signing stops cpack's signing in one line, and
+# takes the unsigned package away.
+@test "rpmsign signs with the caller's rpm macros, or fails in one line and leaves no unsigned .rpm" {
 	needs_rpm
-	local case macros outcome expected out tree
+	local case macros outcome expected out tree failed=()
+	mkdir -p "$BATS_TEST_TMPDIR/home"
 	while IFS='|' read -r case macros outcome expected; do
-		out=$BATS_TEST_TMPDIR/out-$RANDOM tree=$TREE
-		mkdir -p "$BATS_TEST_TMPDIR/home"
+		out=$BATS_TEST_TMPDIR/out-$RANDOM tree=$BATS_TEST_TMPDIR/tree-$RANDOM
 		printf '%s\n' "$macros" >"$BATS_TEST_TMPDIR/home/.rpmmacros"
 		if [[ $outcome == signed ]]; then
-			tree=$BATS_TEST_TMPDIR/tree-$RANDOM
 			HOME=$BATS_TEST_TMPDIR/home signed_tree "$KEY" "$tree"
-		fi
-		HOME=$BATS_TEST_TMPDIR/home W1_101166_SIGNING_KEY=$KEY run "$RELEASE" -o "$out" --gather "$tree"
-		if [[ $outcome == signed ]]; then
+			HOME=$BATS_TEST_TMPDIR/home W1_101166_SIGNING_KEY=$KEY run "$RELEASE" -o "$out" --gather "$tree"
 			if [ "$status" -ne 0 ] || ! rpmkeys --dbpath "$RPMDB" -K "$out/${RPM##*/}" | grep -q ': digests signatures OK$'; then
-				echo "$case: status $status, or the .rpm is not signed: $output" >&2
-				return 1
+				failed+=("$case: status $status, or the .rpm is not signed: $output")
 			fi
-		elif [ "$status" -eq 0 ] || [[ $output != "release: "*"$expected"* ]] || [ "${#lines[@]}" -ne 1 ] || [ -e "$out" ]; then
-			echo "$case: status $status, and not one line saying '$expected', or $out made: $output" >&2
-			return 1
+			continue
+		fi
+		cp -r "$TREE" "$tree"
+		HOME=$BATS_TEST_TMPDIR/home W1_101166_SIGNING_KEY=$KEY run cmake "-DCPACK_PACKAGE_FILES=$tree/${RPM##*/}" \
+			-P "$W1_SOURCE_DIR/cmake/packaging/rpmsign.cmake"
+		if [ "$status" -eq 0 ] || [ "$(grep -c "$expected" <<<"$output")" -ne 1 ] || [ -e "$tree/${RPM##*/}" ]; then
+			failed+=("$case: status $status, and not one line saying '$expected', or the .rpm left: $output")
 		fi
 	done <<-'EOF'
 		a GnuPG home of rpm's own elsewhere|%_gpg_path /nonexistent|signed|
 		a signing command that fails|%__gpg_sign_cmd /bin/false|refused|rpmsign cannot sign with the key
 	EOF
+	report_failed
 }
 
 # cpack signs only with a fingerprint, which rpm cannot read as macros;
@@ -294,57 +317,30 @@ rpm_signer() {
 # -o FOLDER as a careless caller may name it. Each case makes, in a folder
 # of its own, what the caller had before; a refused run must leave all of
 # it as it was, and one that runs must change nothing but FOLDER.
-@test "-o replaces only a new, an empty or an earlier release folder, and nothing else of the caller's" {
+@test "-o takes a new or an empty folder; one that is there and not empty, or no folder, is refused in one line, and nothing of the caller's changes" {
 	local case target outcome expected at failed=()
 	while IFS='|' read -r case target outcome expected; do
 		at=$BATS_TEST_TMPDIR/${#failed[@]}-$RANDOM
 		mkdir "$at"
 		case $case in
-		"a folder of the caller's with a SHA256SUMS of every file in it")
+		"the caller's files, named as a release names its own, beside a SHA256SUMS of them all")
 			mkdir "$at/out"
-			echo one >"$at/out/holiday-1.jpg"
-			echo two >"$at/out/holiday-2.jpg"
-			echo notes >"$at/out/notes.txt"
-			(cd "$at/out" && sha256sum -- holiday-1.jpg holiday-2.jpg notes.txt >SHA256SUMS)
-			;;
-		"a folder that merely holds a SHA256SUMS")
-			mkdir -p "$at/out/photos"
-			cp "$UNSIGNED/SHA256SUMS" "$at/out/"
-			echo letter >"$at/out/letter.txt"
-			echo photo >"$at/out/photos/1.jpg"
-			;;
-		"an earlier release with a file added")
-			cp -r "$UNSIGNED" "$at/out"
-			echo notes >"$at/out/notes.txt"
-			;;
-		"an earlier release with a file changed")
-			cp -r "$UNSIGNED" "$at/out"
-			flip "$at/out/$NAME.tar.gz" 100
-			;;
-		"an earlier release with a folder added")
-			cp -r "$UNSIGNED" "$at/out"
-			mkdir "$at/out/SHA256SUMS.asc"
-			;;
-		"a file") echo file >"$at/out" ;;
-		"a .part folder of the caller's, beside a folder that is not a release")
-			mkdir "$at/out" "$at/out.part"
-			echo mine >"$at/out/mine"
-			echo mine >"$at/out.part/mine"
-			;;
-		"a .part folder of the caller's, beside an empty folder")
-			mkdir "$at/out" "$at/out.part"
-			echo mine >"$at/out.part/mine"
+			echo notes >"$at/out/w1-101166-notes.txt"
+			echo old >"$at/out/w1-101166-0.1.tar.gz"
+			(cd "$at/out" && sha256sum -- * >SHA256SUMS)
 			;;
 		"an earlier release") cp -r "$UNSIGNED" "$at/out" ;;
-		"a new folder in folders that are not there") ;;
-		"a name that ends in a newline") ;;
-		"a name with rpm's macros in it") ;;
+		"a file") echo file >"$at/out" ;;
+		"an empty folder") mkdir "$at/out" ;;
+		"a hidden folder of the caller's, named as the run's own, beside an empty folder")
+			mkdir "$at/out" "$at/.out.unfinished.mine"
+			echo mine >"$at/.out.unfinished.mine/mine"
+			;;
 		"a set that is not one release, into folders that are not there")
 			mkdir "$at/bad"
-			cp "$TREE"/*.deb "$TREE"/*.deb.sha256 "$at/bad/"
+			cp "$TREE"/*.deb "$TREE"/*.deb.sha256 "$TREE"/*.deb.cdx.json "$at/bad/"
 			;;
 		esac
-		target=${target//\\n/$'\n'}
 		snapshot "$at" >"$at.before"
 		snapshot "$at" "${target%%/*}" >"$at.around"
 		if [[ $case == "a set that is not one release"* ]]; then
@@ -366,17 +362,12 @@ rpm_signer() {
 			failed+=("$case: more changed than the release folder")
 		fi
 	done <<-'EOF'
-		a folder that merely holds a SHA256SUMS|out|refused|is not an earlier release
-		a folder of the caller's with a SHA256SUMS of every file in it|out|refused|lists holiday-1.jpg, which no release holds
-		an earlier release with a file added|out|refused|holds notes.txt, which its SHA256SUMS does not list
-		an earlier release with a file changed|out|refused|its files do not match its SHA256SUMS
-		an earlier release with a folder added|out|refused|SHA256SUMS.asc in it is not a plain file
-		a file|out|refused|is not a folder
-		a .part folder of the caller's, beside a folder that is not a release|out|refused|is not an earlier release
-		a .part folder of the caller's, beside an empty folder|out|released|
-		an earlier release|out|released|
+		the caller's files, named as a release names its own, beside a SHA256SUMS of them all|out|refused|out is there, and is not empty: a release goes into a new folder, or an empty one, and replaces nothing
+		an earlier release|out|refused|out is there, and is not empty
+		a file|out|refused|out is there, and is not a folder
+		an empty folder|out|released|
+		a hidden folder of the caller's, named as the run's own, beside an empty folder|out|released|
 		a new folder in folders that are not there|new/er/out|released|
-		a name that ends in a newline|out\n|released|
 		a name with rpm's macros in it|o%(echo x)%{?_sysconfdir}|released|
 		a set that is not one release, into folders that are not there|new/er/out|refused|holds one source archive
 	EOF
@@ -401,125 +392,81 @@ clone_with_sleeping_workflow() {
 	chmod +x "$stubs/cmake"
 }
 
-# start_release_in_workflow SRC OUT [VAR=VALUE...]: SRC's tools/release,
-# into OUT, in the background, with the sleeping workflow's stand-in first
-# on the PATH; once that workflow has started, the release's process is in
-# release, the workflow's in workflow, and what the release says goes to
-# the case's log.
-start_release_in_workflow() {
-	local i
-	env "PATH=$1.stubs:$PATH" "${@:3}" "$1/tools/release" -o "$2" >"$BATS_TEST_TMPDIR/log" 2>&1 &
-	release=$!
-	for ((i = 0; i < 100; i++)); do
-		[[ ! -s $1.workflow ]] || break
-		sleep 0.1
-	done
-	workflow=$(cat "$1.workflow")
+# A TMPDIR of the case's own, which the suites' user may enter, as the
+# release asks of root's.
+open_tmpdir() {
+	local folder
+	folder=$(mktemp -d "${TMPDIR:-/tmp}/w1-101166-case.XXXXXX")
+	chmod 0755 "$folder"
+	echo "$folder" >>"$BATS_TEST_TMPDIR/tmpdirs"
+	echo "$folder"
 }
 
-# in_mount_namespace COMMAND...: COMMAND in a mount namespace of its own,
-# where it may mount: root's, or one that maps the caller to root.
-in_mount_namespace() {
-	if ((EUID == 0)); then
-		unshare --mount --propagation private "$@"
-	else
-		unshare --map-root-user --mount "$@"
-	fi
+teardown() {
+	[[ ! -f $BATS_TEST_TMPDIR/tmpdirs ]] || xargs -d '\n' rm -rf -- <"$BATS_TEST_TMPDIR/tmpdirs"
 }
 
-@test "a folder that cannot be replaced where it is is refused before anything is built" {
-	in_mount_namespace true || skip "no mount namespace can be made here"
-	local case expected src=$BATS_TEST_TMPDIR/src at
+# Each case stops the run with a signal once its first workflow has
+# started, into a folder that is not there or is an empty one of the
+# caller's. Killed outright, it leaves only its own folders, each named
+# as the run's, which the case then removes.
+@test "stopped by a signal during the build, a run ends its workflow and leaves the folder as it was, and nothing beside it; killed outright, only its own folders" {
+	local src=$BATS_TEST_TMPDIR/src case signal code before at tmp release workflow i failed=() left=()
 	clone_with_sleeping_workflow "$src"
-	while IFS='|' read -r case expected; do
-		at=$BATS_TEST_TMPDIR/at-$RANDOM
+	while read -r case signal code before; do
+		at=$BATS_TEST_TMPDIR/$case
+		tmp=$(open_tmpdir)
 		mkdir "$at"
-		# shellcheck disable=SC2016 # expanded by the shell in the namespace
-		run in_mount_namespace env "PATH=$src.stubs:$PATH" bash -c '
-			case $1 in
-			mounted) mkdir "$2/out" && mount -t tmpfs tmpfs "$2/out" ;;
-			read-only)
-				mount -t tmpfs tmpfs "$2" && cp -r "$3" "$2/out" && mount -o remount,bind,ro "$2" ;;
-			esac || exit 125
-			exec "$4" -o "$2/out"' namespace "$case" "$at" "$UNSIGNED" "$src/tools/release"
-		if [ "$status" -eq 0 ] || [ "$status" -eq 125 ] || [[ $output != "release: "*"$expected"* ]] || [ "${#lines[@]}" -ne 1 ]; then
-			echo "$case: status $status, and not one line saying '$expected': $output" >&2
-			return 1
-		elif [ -e "$src.workflow" ]; then
-			echo "$case: a workflow ran before the refusal" >&2
-			return 1
+		[[ $before == absent ]] || mkdir "$at/out"
+		rm -f "$src.workflow"
+		env --default-signal=INT "PATH=$src.stubs:$PATH" TMPDIR="$tmp" "$src/tools/release" -o "$at/out" >"$at.log" 2>&1 &
+		release=$!
+		for ((i = 0; i < 100; i++)); do
+			[[ ! -s $src.workflow ]] || break
+			sleep 0.1
+		done
+		workflow=$(cat "$src.workflow")
+		kill -"$signal" "$release"
+		for ((i = 0; i < 100; i++)); do
+			kill -0 "$release" 2>/dev/null || break
+			sleep 0.1
+		done
+		if kill -0 "$release" 2>/dev/null; then
+			failed+=("SIG$signal: the run did not end within ten seconds")
+			kill -KILL "$release" "$workflow"
+		fi
+		status=0
+		wait "$release" || status=$?
+		mapfile -t left < <(ls -A "$at")
+		if [ "$status" -ne "$code" ]; then
+			failed+=("SIG$signal: status $status: $(cat "$at.log")")
+		elif [[ $signal == KILL ]]; then
+			kill "$workflow"
+			# The caller's empty folder, and one hidden folder of the run's.
+			if [[ ${#left[@]} -ne 2 || " ${left[*]} " != *" out "* || " ${left[*]} " != *" .out.unfinished."??????" "* ]] ||
+				[[ $(ls -A "$tmp") != w1-101166-release-run.?????? ]]; then
+				failed+=("SIG$signal: left beside the folder '${left[*]}', and in TMPDIR '$(ls -A "$tmp")'")
+			fi
+		elif [ "$(tail -n 1 "$at.log")" != "release: stopped by SIG$signal; $at/out is as it was" ]; then
+			failed+=("SIG$signal: the last line is not that it stopped: $(cat "$at.log")")
+		elif kill -0 "$workflow" 2>/dev/null; then
+			failed+=("SIG$signal: the workflow, $workflow, is still running")
+			kill "$workflow"
+		elif [[ ${left[*]} != "$([[ $before == absent ]] || echo out)" ]] || [[ -e $at/out && -n $(ls -A "$at/out") ]]; then
+			failed+=("SIG$signal: left '${left[*]}' where the folder was $before")
+		elif [[ -n $(ls -A "$tmp") ]]; then
+			failed+=("SIG$signal: left in TMPDIR: $(ls -A "$tmp")")
 		fi
 	done <<-'EOF'
-		mounted|cannot be replaced where it is: Device or resource busy
-		read-only|cannot make a folder in
+		term TERM 143 absent
+		int INT 130 empty
+		hup HUP 129 absent
+		kill KILL 137 empty
 	EOF
-}
-
-@test "an earlier release replaced keeps its folder's owner and mode" {
-	local out=$BATS_TEST_TMPDIR/out owner
-	owner=$EUID:$(id -g)
-	cp -r "$UNSIGNED" "$out"
-	if ((EUID == 0)); then
-		owner=65534:100
-		chown "$owner" "$out"
-	fi
-	chmod 2770 "$out"
-	"$RELEASE" -o "$out" --gather "$TREE" >/dev/null
-	[ "$(stat -c '%u:%g %a' "$out")" = "$owner 2770" ]
-	diff -r "$UNSIGNED" "$out"
-}
-
-# A stand-in python3, which the release renames with, sends the signal
-# as the rename named by its count starts: the four renames of replacing
-# an earlier release (moved aside and back to try it, then aside, then the
-# new one in its place).
-@test "stopped by a signal at any rename, it leaves the earlier release or the whole new one, nothing beside it, and says which" {
-	local stubs=$BATS_TEST_TMPDIR/stubs python at count signal sent state failed=()
-	python=$(command -v python3)
-	mkdir "$stubs"
-	cat >"$stubs/python3" <<-EOF
-		#!/bin/bash
-		count=\$(( \$(cat "\$W1_COUNTER") + 1 ))
-		echo "\$count" >"\$W1_COUNTER"
-		if [[ \$count == "\$W1_AT" ]]; then
-			# The release this case started, with setsid, leads the session:
-			# never one further up, such as a release running this suite.
-			release=\$(ps -o sid= -p \$\$ | tr -d ' ')
-			if [[ \$W1_SIGNAL == INT ]]; then
-				kill -INT -- "-\$release"
-			else
-				kill -"\$W1_SIGNAL" "\$release"
-			fi
-		fi
-		exec "$python" "\$@"
-	EOF
-	chmod +x "$stubs/python3"
-	for signal in INT:130 TERM:143 USR1:138 ALRM:142; do
-		for count in 1 2 3 4; do
-			at=$BATS_TEST_TMPDIR/$count-${signal%:*}
-			mkdir "$at"
-			cp -r "$SIGNED" "$at/out"
-			echo 0 >"$at.counter"
-			run env "PATH=$stubs:$PATH" W1_COUNTER="$at.counter" W1_AT="$count" W1_SIGNAL="${signal%:*}" \
-				setsid "$RELEASE" -o "$at/out" --gather "$TREE"
-			if ((count < 4)); then
-				state="$at/out is as it was" sent=$SIGNED
-			else
-				state="$at/out holds the new release" sent=$UNSIGNED
-			fi
-			if [ "$status" -ne "${signal#*:}" ] || [ "${lines[-1]}" != "release: stopped by SIG${signal%:*}; $state" ]; then
-				failed+=("SIG${signal%:*} at rename $count: status $status, and the last line not '$state': $output")
-			elif ! diff -r "$sent" "$at/out" >&2; then
-				failed+=("SIG${signal%:*} at rename $count: the folder is not what the last line says")
-			elif [ "$(ls -A "$at")" != out ]; then
-				failed+=("SIG${signal%:*} at rename $count: left beside the release: $(ls -A "$at")")
-			fi
-		done
-	done
 	report_failed
 }
 
-@test "with a relative TMPDIR, the signing tools work in a folder of their own all the same" {
+@test "with a relative TMPDIR, the run works in a folder of its own there all the same" {
 	mkdir "$BATS_TEST_TMPDIR/relative"
 	cd "$BATS_TEST_TMPDIR"
 	TMPDIR=relative W1_101166_SIGNING_KEY=$KEY "$RELEASE" -o out --gather "$BATS_FILE_TMPDIR/signed-tree" >/dev/null
@@ -552,50 +499,12 @@ in_mount_namespace() {
 		exec "$gpg" "\$@"
 	EOF
 	chmod +x "$stubs/gpg"
-	cp -r "$SIGNED" "$out"
 	run env "PATH=$stubs:$PATH" W1_101166_SIGNING_KEY="$KEY" "$RELEASE" -o "$out" --gather "$BATS_FILE_TMPDIR/signed-tree"
 	[ "$status" -eq 1 ]
 	[ "${lines[-1]}" = "release: the key $KEY did not sign the source archive (gpg's reason above)" ]
-	diff -r "$SIGNED" "$out"
-	[ "$(ls -A "$BATS_TEST_TMPDIR")" = "$(printf '%s\n' out stubs)" ]
+	[ "$(ls -A "$BATS_TEST_TMPDIR")" = stubs ]
 }
 
-@test "a second run into a folder being written is refused; stopped during the build, a run ends its children" {
-	local src=$BATS_TEST_TMPDIR/src out=$BATS_TEST_TMPDIR/out release workflow
-	clone_with_sleeping_workflow "$src"
-	start_release_in_workflow "$src" "$out"
-	run "$RELEASE" -o "$out" --gather "$TREE"
-	[ "$status" -ne 0 ]
-	[ "$output" = "release: another run of tools/release is writing a release into $BATS_TEST_TMPDIR" ]
-	kill -TERM "$release"
-	local status=0
-	wait "$release" || status=$?
-	[ "$status" -eq 143 ]
-	[ "$(tail -n 1 "$BATS_TEST_TMPDIR/log")" = "release: stopped by SIGTERM; $out is as it was" ]
-	! kill -0 "$workflow" 2>/dev/null || { echo "the workflow, $workflow, is still running" >&2; false; }
-	[ ! -e "$out" ]
-	[ -z "$(compgen -G "$BATS_TEST_TMPDIR/out*")" ]
-}
-
-@test "killed outright during the build, a run leaves no workflow running, and the next run clears what it left" {
-	local src=$BATS_TEST_TMPDIR/src out=$BATS_TEST_TMPDIR/out release workflow i
-	clone_with_sleeping_workflow "$src"
-	mkdir "$BATS_TEST_TMPDIR/tmp"
-	start_release_in_workflow "$src" "$out" TMPDIR="$BATS_TEST_TMPDIR/tmp"
-	kill -KILL "$release"
-	wait "$release" || true
-	for ((i = 0; i < 50; i++)); do
-		kill -0 "$workflow" 2>/dev/null || break
-		sleep 0.1
-	done
-	! kill -0 "$workflow" 2>/dev/null || { echo "the workflow, $workflow, is still running" >&2; false; }
-	[ -n "$(compgen -G "$out.part.*")" ]
-	"$RELEASE" -o "$out" --gather "$TREE" >/dev/null 2>&1
-	[ -z "$(compgen -G "$out.part.*")" ]
-	diff -r "$UNSIGNED" "$out"
-}
-
-# Into TMPDIR itself, where the release makes its clone too.
 @test "a workflow whose configure fails for any reason but a missing tool fails the release" {
 	local src=$BATS_TEST_TMPDIR/src
 	clone "$src"
@@ -603,66 +512,92 @@ in_mount_namespace() {
 	jq '.configurePresets[0].toolchainFile = "${sourceDir}/cmake/faulty.cmake"' "$W1_SOURCE_DIR/CMakePresets.json" >"$src/CMakePresets.json"
 	git -C "$src" add cmake/faulty.cmake CMakePresets.json
 	git -C "$src" -c user.name=test -c user.email=test@w1-101166.invalid commit -q -m "A fault of the build"
-	run env TMPDIR="$BATS_TEST_TMPDIR" "$src/tools/release" -o "$BATS_TEST_TMPDIR/out"
+	run "$src/tools/release" -o "$BATS_TEST_TMPDIR/out"
 	[ "$status" -eq 1 ]
 	[ "${lines[-1]}" = "release: the amd64 workflow failed" ]
 	[ ! -e "$BATS_TEST_TMPDIR/out" ]
 }
 
-@test "refuses to gather a set that is not one release" {
-	local fault expected bad=$BATS_TEST_TMPDIR/bad other=$BATS_TEST_TMPDIR/other deb
+# A tree as a hostile caller may plant it: each fault is refused, and no
+# .sha256 or SBOM of another file than the one gathered is released.
+@test "refuses to gather a set that is not one release, or a package whose .sha256 or SBOM is not of it" {
+	local fault expected bad=$BATS_TEST_TMPDIR/bad other=$BATS_TEST_TMPDIR/other deb another failed=()
 	while IFS='|' read -r fault expected; do
 		rm -rf "$bad" "$other"
 		cp -r "$TREE" "$bad"
 		mkdir "$other"
 		deb=$(cd "$bad" && echo ./*.deb)
 		deb=${deb#./}
+		another=${RPM:-$(echo "$bad"/*-linux-*.tar.gz)}
+		another=${another##*/}
 		case $fault in
 		"no source archive") rm "$bad/$NAME.tar.gz" ;;
 		"a package that does not match its .sha256") flip "$bad/$deb" 100 ;;
+		"a package changed, whose .sha256 names another package")
+			flip "$bad/$deb" 100
+			cp "$bad/$another.sha256" "$bad/$deb.sha256"
+			;;
+		"a package changed, whose .sha256 names /etc/hostname")
+			flip "$bad/$deb" 100
+			sha256sum /etc/hostname >"$bad/$deb.sha256"
+			;;
+		"a package changed, with its .sha256 made again")
+			flip "$bad/$deb" 100
+			(cd "$bad" && sha256sum "$deb" >"$deb.sha256")
+			;;
+		"a package without its SBOM") rm "$bad/$deb.cdx.json" ;;
 		"two different files of one name")
 			cp "$bad/$deb" "$other/$deb"
 			flip "$other/$deb" 100
 			(cd "$other" && sha256sum "$deb" >"$deb.sha256")
+			cp "$bad/$deb.cdx.json" "$other/"
+			jq --arg sum "$(sha256sum <"$other/$deb" | cut -d ' ' -f 1)" '.metadata.component.hashes[0].content = $sum' \
+				"$bad/$deb.cdx.json" >"$other/$deb.cdx.json"
 			;;
 		"a package of another version")
 			cp "$bad/$deb" "$bad/w1-101166_0.9.9_amd64.deb"
+			cp "$bad/$deb.cdx.json" "$bad/w1-101166_0.9.9_amd64.deb.cdx.json"
 			(cd "$bad" && sha256sum w1-101166_0.9.9_amd64.deb >w1-101166_0.9.9_amd64.deb.sha256)
 			;;
 		esac
 		run "$RELEASE" -o "$BATS_TEST_TMPDIR/out" --gather "$bad" "$other"
-		if [ "$status" -eq 0 ] || [[ $output != *"$expected"* ]]; then
-			echo "$fault: status $status, and not '$expected':" >&2
-			echo "$output" >&2
-			return 1
+		if [ "$status" -eq 0 ] || [ "${#lines[@]}" -ne 1 ] || [[ $output != "release: "*"$expected"* ]] || [ -e "$BATS_TEST_TMPDIR/out" ]; then
+			failed+=("$fault: status $status, and not one line saying '$expected', or a release made: $output")
 		fi
 	done <<-'EOF'
 		no source archive|holds one source archive
-		a package that does not match its .sha256|does not match
+		a package that does not match its .sha256|.deb.sha256 is not the SHA-256 of
+		a package changed, whose .sha256 names another package|.deb.sha256 is not the SHA-256 of
+		a package changed, whose .sha256 names /etc/hostname|.deb.sha256 is not the SHA-256 of
+		a package changed, with its .sha256 made again|.deb.cdx.json does not give
+		a package without its SBOM|has no SBOM that jq can read
 		two different files of one name|and they differ
 		a package of another version|is not of version
 	EOF
+	report_failed
 }
 
 # Each case sets up a fresh clone as its shell code says, in it (with $src,
 # and extra_env and extra_args for the run), and the release must be refused
 # in one line that holds the text given, before anything is built: no
 # build tree, in the clone or in TMPDIR.
-@test "refuses, before it builds anything, what is not a commit or would be dated or written elsewhere than the commit says" {
-	local case setup expected src at failed=() extra_env=() extra_args=()
+@test "refuses, before it builds anything, what is not a commit, a folder that is there and not empty, a TMPDIR rpm would read, and a key that cannot sign" {
+	local case setup expected src at tmp failed=() extra_env=() extra_args=()
 	while IFS='|' read -r case setup expected; do
 		at=$BATS_TEST_TMPDIR/${#failed[@]}-$RANDOM
 		src=$at/src
-		mkdir -p "$at/tmp"
+		tmp=$(open_tmpdir)
 		clone "$src"
 		pushd "$src" >/dev/null
 		eval "$setup" || { failed+=("$case: its set-up failed"); popd >/dev/null; continue; }
 		popd >/dev/null
-		run env TMPDIR="$at/tmp" "${extra_env[@]}" "$src/tools/release" "${extra_args[@]}"
+		run env TMPDIR="$tmp" "${extra_env[@]}" "$src/tools/release" "${extra_args[@]}"
 		if [ "$status" -eq 0 ] || [[ ${lines[0]} != "release: "*"$expected"* ]]; then
 			failed+=("$case: status $status, and not '$expected' first: $output")
-		elif [[ -e $src/build || -n $(ls -A "$at/tmp") ]]; then
-			failed+=("$case: something was built: $(ls -A "$src/build" "$at/tmp" 2>&1)")
+		elif [[ -e $src/build || -n $(ls -A "$tmp") ]]; then
+			failed+=("$case: something was built: $(ls -A "$src/build" "$tmp" 2>&1)")
+		elif [[ -e $at/out && $(ls -A "$at/out") != mine ]]; then
+			failed+=("$case: the folder of the caller's has changed: $(ls -A "$at/out")")
 		fi
 		extra_env=() extra_args=()
 	done <<-'EOF'
@@ -670,12 +605,26 @@ in_mount_namespace() {
 		an edit hidden from git by assume-unchanged|git update-index --assume-unchanged README.md && echo changed >>README.md|git is told to overlook changes to README.md
 		an edit hidden by skip-worktree|git update-index --skip-worktree NEWS.md && echo changed >>NEWS.md|git is told to overlook changes to NEWS.md
 		a submodule|git -c protocol.file.allow=always submodule add -q "$W1_SOURCE_DIR" inner >/dev/null 2>&1 && git -c user.name=t -c user.email=t@w1-101166.invalid commit -q -m inner|inner is a submodule
+		no git checkout|rm -rf .git|is no git checkout, and a release is made from a commit
 		SOURCE_DATE_EPOCH in the environment|extra_env=(SOURCE_DATE_EPOCH=1)|SOURCE_DATE_EPOCH is set ('1')
 		SOURCE_DATE_EPOCH set empty|extra_env=(SOURCE_DATE_EPOCH=)|SOURCE_DATE_EPOCH is set ('')
-		the release into build/|extra_args=(-o "$src/build")|holds the build trees
-		the release into a workflow's build tree|extra_args=(-o "$src/build/amd64/out")|is in the amd64 workflow's build tree
+		a folder that is there and not empty|mkdir "$at/out" && echo mine >"$at/out/mine" && extra_args=(-o "$at/out")|/out is there, and is not empty
+		a TMPDIR with a per cent sign|mkdir "$at/100%" && extra_env=(TMPDIR="$at/100%")|/100%', and rpm, which builds and signs in the release's clone there, would read more than
+		a key named otherwise than by its fingerprint|extra_env=(W1_101166_SIGNING_KEY=test@w1-101166.invalid)|names a key by its fingerprint alone
+		a key that cannot sign|extra_env=(W1_101166_SIGNING_KEY="$(fingerprint expired@w1-101166.invalid)")|which gpg cannot sign with here:
 	EOF
 	report_failed
+}
+
+@test "as root, a TMPDIR that nobody, as whom the suites run cases, cannot enter is refused before anything is built, saying why" {
+	((EUID == 0)) || skip "only root's suites run cases as another user"
+	local src=$BATS_TEST_TMPDIR/src tmp=$BATS_TEST_TMPDIR/closed
+	clone "$src"
+	mkdir -m 0700 "$tmp"
+	run env TMPDIR="$tmp" "$src/tools/release" -o "$BATS_TEST_TMPDIR/out"
+	[ "$status" -eq 1 ]
+	[ "$output" = "release: TMPDIR, $tmp, is closed to other users, and the suites run cases as nobody in the release's clone there: name a TMPDIR that others may enter, as they may /tmp" ]
+	[ -z "$(ls -A "$tmp")" ] && [ ! -e "$src/build" ] && [ ! -e "$BATS_TEST_TMPDIR/out" ]
 }
 
 # clone_with_presets_of_its_own DIR: a clone into DIR with two package
@@ -716,17 +665,20 @@ clone_with_presets_of_its_own() {
 }
 
 # A stand-in cmake that, as the first workflow starts, checks out another
-# commit in the clone and edits a file there, as one working on while the
-# release runs would; and a package an earlier build left in the tree.
-@test "a release is of the commit checked out as it began, whatever the checkout does meanwhile, is whole wherever the checkout is, and shares no tree with another run of it" {
-	local src="$BATS_TEST_TMPDIR/with blank/src" stubs=$BATS_TEST_TMPDIR/stubs out=$BATS_TEST_TMPDIR/out a cmake deb
+# commit in the checkout, edits a file there and moves the checkout, as
+# one working on while the release runs would; and a package an earlier
+# build left in the tree. The release goes where it goes by default, into
+# the checkout's build/, and is run as tools/release from the checkout,
+# with a CDPATH that has a tools/ of its own.
+@test "a release is of the commit checked out as it began, whatever the checkout does meanwhile, is whole wherever the checkout went, says so in its last line, and shares no tree with another run of it" {
+	local src="$BATS_TEST_TMPDIR/with blank/src" stubs=$BATS_TEST_TMPDIR/stubs out a cmake deb decoy=$BATS_TEST_TMPDIR/decoy
 	clone_with_presets_of_its_own "$src"
 	a=$(git -C "$src" rev-parse HEAD)
 	sed -i 's/"Pako"/"Pablo"/' "$src/W1_101166.cpp"
 	git -C "$src" -c user.name=test -c user.email=test@w1-101166.invalid commit -q -am "Another nickname"
 	git -C "$src" branch -q other
 	git -C "$src" checkout -q --detach "$a"
-	mkdir -p "$src/build/here"
+	mkdir -p "$src/build/here" "$decoy/tools"
 	echo old >"$src/build/here/w1-101166_0.9.0_amd64.deb"
 	(cd "$src/build/here" && sha256sum w1-101166_0.9.0_amd64.deb >w1-101166_0.9.0_amd64.deb.sha256)
 	cmake=$(command -v cmake)
@@ -735,16 +687,19 @@ clone_with_presets_of_its_own() {
 		#!/bin/sh
 		if [ "\$1" = --workflow ] && [ ! -e "$stubs/moved" ]; then
 			touch "$stubs/moved"
-			git -C "$src" checkout -q other && echo edited >>"$src/W1_101166.cpp"
+			git -C "$src" checkout -q other && echo edited >>"$src/W1_101166.cpp" && mv "$src" "$src.moved"
 		fi
 		exec "$cmake" "\$@"
 	EOF
 	chmod +x "$stubs/cmake"
-	PATH=$stubs:$PATH "$src/tools/release" -o "$out" >"$BATS_TEST_TMPDIR/log" 2>&1 || { cat "$BATS_TEST_TMPDIR/log"; return 1; }
-	[ -e "$stubs/moved" ]
+	(cd "$src" && PATH=$stubs:$PATH CDPATH=$decoy tools/release) >"$BATS_TEST_TMPDIR/log" 2>&1 || { cat "$BATS_TEST_TMPDIR/log"; return 1; }
+	[ -e "$stubs/moved" ] && [ ! -e "$src" ]
+	out=$src.moved/build/release-$W1_VERSION
+	[[ $(tail -n 1 "$BATS_TEST_TMPDIR/log") == "release: $out holds the new release, made in "* ]]
+	(cd "$out" && sha256sum --quiet --strict -c SHA256SUMS)
 	# The source archive and the program are the commit's; nothing of the
 	# earlier build is gathered; the checkout is as its user left it.
-	diff <(git -C "$src" show "$a:W1_101166.cpp") <(tar -xzOf "$out/$NAME.tar.gz" "$NAME/W1_101166.cpp")
+	diff <(git -C "$src.moved" show "$a:W1_101166.cpp") <(tar -xzOf "$out/$NAME.tar.gz" "$NAME/W1_101166.cpp")
 	deb=$(echo "$out"/*_amd64.deb)
 	dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/bin/W1_101166 >"$BATS_TEST_TMPDIR/program"
 	chmod +x "$BATS_TEST_TMPDIR/program"
@@ -752,11 +707,13 @@ clone_with_presets_of_its_own() {
 	[ -z "$(compgen -G "$out/*0.9.0*")" ]
 	# The .rpm too, though no .rpm can be made in the checkout's folder.
 	! command -v rpmbuild >/dev/null || compgen -G "$out/*.rpm"
-	[ "$(git -C "$src" rev-parse HEAD)" = "$(git -C "$src" rev-parse other)" ]
-	[ "$(git -C "$src" status --porcelain)" = " M W1_101166.cpp" ]
+	[ "$(git -C "$src.moved" rev-parse HEAD)" = "$(git -C "$src.moved" rev-parse other)" ]
+	[ "$(git -C "$src.moved" status --porcelain)" = " M W1_101166.cpp" ]
+	[ -z "$(ls -A "$decoy/tools")" ]
 
 	# Two runs of one checkout at once, into folders of different parents,
 	# share nothing, and make the same release.
+	mv "$src.moved" "$src"
 	git -C "$src" checkout -q -f --detach "$a"
 	"$src/tools/release" -o "$BATS_TEST_TMPDIR/one/out" >"$BATS_TEST_TMPDIR/one.log" 2>&1 &
 	"$src/tools/release" -o "$BATS_TEST_TMPDIR/two/out" >"$BATS_TEST_TMPDIR/two.log" 2>&1 || { cat "$BATS_TEST_TMPDIR/two.log"; return 1; }
@@ -764,30 +721,40 @@ clone_with_presets_of_its_own() {
 	diff -r "$BATS_TEST_TMPDIR/one/out" "$BATS_TEST_TMPDIR/two/out"
 }
 
-@test "run from two fresh clones, elsewhere, the releases are the same; a preset whose tools are missing is named; signed as HACKING.md says, it verifies downstream" {
+@test "run from two fresh clones, elsewhere, the releases are the same; a preset whose tools are missing is named; a second run into the folder is refused in one line at once; signed as HACKING.md says, it verifies downstream" {
 	local first=$BATS_TEST_TMPDIR/first second=$BATS_TEST_TMPDIR/zweite-ü log=$BATS_TEST_TMPDIR/log
+	local one two signed started
 	clone_with_presets_of_its_own "$first"
 	git clone -q "$first" "$second"
+	one=$first/build/release-$W1_VERSION two=$second/build/release-$W1_VERSION
 
 	"$first/tools/release" >"$log" 2>&1 || { cat "$log"; return 1; }
 	grep -Fx 'release: skipped, for want of their tools here: nowhere (w1-101166-no-such-g++ was not found)' "$log"
 	elsewhere "$second/tools/release" >"$log" 2>&1 || { cat "$log"; return 1; }
 
-	(cd "$first/build/dist" && sha256sum --strict -c SHA256SUMS)
-	[ -f "$first/build/dist/$NAME.tar.gz" ]
-	compgen -G "$first/build/dist/*.deb"
-	diff -r "$first/build/dist" "$second/build/dist"
-	diff <(cd "$first/build/dist" && stat -c '%n %a' . ./*) <(cd "$second/build/dist" && stat -c '%n %a' . ./*)
+	(cd "$one" && sha256sum --strict -c SHA256SUMS)
+	[ -f "$one/$NAME.tar.gz" ]
+	compgen -G "$one/*.deb"
+	diff -r "$one" "$two"
+	diff <(cd "$one" && stat -c '%n %a' . ./*) <(cd "$two" && stat -c '%n %a' . ./*)
 
-	# The key in the environment, as HACKING.md has it, for the whole run;
-	# the signed release takes the unsigned one's place. Checked as one who
-	# downloads it does: with the public key alone.
-	W1_101166_SIGNING_KEY=$KEY "$second/tools/release" >"$log" 2>&1 || { cat "$log"; return 1; }
+	snapshot "$first/build" >"$BATS_TEST_TMPDIR/before"
+	started=$SECONDS
+	run "$first/tools/release"
+	[ "$status" -eq 1 ]
+	[ "$output" = "release: $one is there, and is not empty: a release goes into a new folder, or an empty one, and replaces nothing" ]
+	((SECONDS - started < 10))
+	snapshot "$first/build" | diff -u "$BATS_TEST_TMPDIR/before" -
+
+	# The key in the environment, as HACKING.md has it, for the whole run.
+	# Checked as one who downloads it does: with the public key alone.
+	signed=$second/build/signed
+	W1_101166_SIGNING_KEY=$KEY "$second/tools/release" -o "$signed" >"$log" 2>&1 || { cat "$log"; return 1; }
 	local downstream=$BATS_TEST_TMPDIR/downstream
 	mkdir -m 700 "$downstream"
 	GNUPGHOME=$downstream gpg --batch --quiet --import "$BATS_FILE_TMPDIR/key.asc"
 	(
-		cd "$second/build/dist" || exit
+		cd "$signed" || exit
 		export GNUPGHOME=$downstream
 		gpg --batch --verify SHA256SUMS.asc SHA256SUMS
 		gpg --batch --verify "$NAME.tar.gz.asc" "$NAME.tar.gz"
@@ -795,10 +762,10 @@ clone_with_presets_of_its_own() {
 		if [[ -n $RPM ]]; then
 			rpmkeys --dbpath "$RPMDB" -K ./*.rpm | grep -q ': digests signatures OK$'
 			# cpack signed it before it wrote its checksum and SBOM.
-			local rpm signed
+			local rpm sum
 			rpm=$(echo ./*.rpm)
-			signed=$(sha256sum <"$rpm")
-			grep -q "\"content\": \"${signed%% *}\"" "$rpm.cdx.json"
+			sum=$(sha256sum <"$rpm")
+			grep -q "\"content\": \"${sum%% *}\"" "$rpm.cdx.json"
 		fi
 	)
 }

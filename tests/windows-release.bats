@@ -374,11 +374,11 @@ unsigned_tree() {
 		a certificate without the intermediate of its chain|CERT=signer.pem KEY=signer.key|Verify error: unable to get local issuer certificate
 		a root that is not the chain's|CERT=signer.chain.pem KEY=signer.key ROOT=other.pem|Verify error: unable to get local issuer certificate
 		no root named|CERT=signer.chain.pem KEY=signer.key ROOT=|W1_101166_AUTHENTICODE_ROOT names no file that can be read
-		a missing certificate|CERT=missing.pem KEY=signer.key|Failed to read certificate file
-		a missing key|CERT=signer.chain.pem KEY=missing.key|Failed to read private key file
+		a missing certificate|CERT=missing.pem KEY=signer.key|missing.pem, rb)
+		a missing key|CERT=signer.chain.pem KEY=missing.key|missing.key, rb)
 		a certificate without its key|CERT=signer.chain.pem|only one is set
-		an encrypted key and no passphrase|CERT=signer.chain.pem KEY=signer.encrypted.key|Failed to decode private key file
-		an encrypted key and the wrong passphrase|CERT=signer.chain.pem KEY=signer.encrypted.key SECRET=file:wrong|maybe wrong password
+		an encrypted key and no passphrase|CERT=signer.chain.pem KEY=signer.encrypted.key|bad password read
+		an encrypted key and the wrong passphrase|CERT=signer.chain.pem KEY=signer.encrypted.key SECRET=file:wrong|bad password read
 		a PKCS#12 file and the wrong passphrase|PKCS12=signer.p12 SECRET=file:wrong|mac verify failure
 		a PKCS#12 file and a variable that is not set|PKCS12=signer.p12 SECRET=env:W1_TEST_NOT_SET|no variable W1_TEST_NOT_SET is set
 		a PKCS#12 file and a certificate too|PKCS12=signer.p12 CERT=signer.chain.pem|names them again
@@ -386,10 +386,10 @@ unsigned_tree() {
 		a token and the wrong PIN|CERT=signer.chain.pem KEY=pkcs11:token=w1-101166;object=signer MODULE SECRET=env:W1_TEST_NOT_THE_PIN|PIN incorrect
 		a token that is not there|CERT=signer.chain.pem KEY=pkcs11:token=none;object=signer MODULE SECRET=env:W1_TEST_PIN|object not found
 		a token and no module|CERT=signer.chain.pem KEY=pkcs11:token=w1-101166;object=signer SECRET=env:W1_TEST_PIN|names no PKCS#11 module
-		a time-stamping server that cannot be reached|CERT=signer.chain.pem KEY=signer.key TIMESTAMP=http://127.0.0.1:9/|W1_101166_AUTHENTICODE_TIMESTAMP is 'http://127.0.0.1:9/', which gave osslsigncode no timestamp for probe.exe: HTTP failure
-		an address that is not http|URL=ftp://example.org/{file}|is not an http:// or https:// address
-		an address without the file's name|URL=https://example.org/{version}/|{file} must be in it
-		a placeholder of no known name|URL=https://example.org/{name}/{file}|its placeholders are {version} and {file}
+		a time-stamping server that cannot be reached|CERT=signer.chain.pem KEY=signer.key TIMESTAMP=http://127.0.0.1:9/|W1_101166_AUTHENTICODE_TIMESTAMP ('http://127.0.0.1:9/'): system library:conn_state:Connection refused
+		an address that is not http|URL=ftp://example.org/{file}|which is not an http:// or https:// address without blanks, with {file} for the file's name and {version} for the version
+		an address without the file's name|URL=https://example.org/{version}/|which is not an http:// or https:// address without blanks, with {file} for the file's name and {version} for the version
+		a placeholder of no known name|URL=https://example.org/{name}/{file}|which is not an http:// or https:// address without blanks, with {file} for the file's name and {version} for the version
 		an address and no project's page|URL=https://example.org/{version}/{file}|and W1_101166_HOMEPAGE names none
 	EOF
 	report_failed

@@ -69,38 +69,29 @@ function(normalize_rpm package)
 endfunction()
 
 # cpack has no generator for an .msi: the archive it made in its place is
-# replaced by the .msi of the same staged files, made from msi.wxs.in, the
-# same whoever makes it (texts/msi.py). The product code follows from the
-# version and the upgrade code.
-set(msi_source "${CMAKE_CURRENT_LIST_DIR}/msi.wxs.in")
+# replaced by the .msi of the same staged files (texts/msi.py), from
+# msi.wxs.in filled here. Every version's package has the one upgrade
+# code, by which Windows Installer knows an older one to replace: it must
+# never change. The product code follows from it and the version.
 function(normalize_msi package)
     set(NAME "${CPACK_W1_101166_PROJECT}")
     set(VERSION "${CPACK_PACKAGE_VERSION}")
-    string(TOUPPER "{${CPACK_W1_101166_MSI_UPGRADE_CODE}}" UPGRADE_CODE)
-    string(UUID PRODUCT_CODE NAMESPACE "${CPACK_W1_101166_MSI_UPGRADE_CODE}" NAME "product ${VERSION}"
-        TYPE SHA1 UPPER)
-    set(PRODUCT_CODE "{${PRODUCT_CODE}}")
+    set(UPGRADE_CODE 7674ED51-6BA6-4188-8CEE-AC9614E84C55)
+    string(UUID PRODUCT_CODE NAMESPACE ${UPGRADE_CODE} NAME "product ${VERSION}" TYPE SHA1 UPPER)
     set(PROGRAM_COMPONENT "file_bin_${NAME}.exe")
     set(PROGRAM_FOLDER dir_bin)
     # XML's escapes, for the texts that may hold its marks.
-    set(SUMMARY "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}")
-    foreach(field VENDOR CONTACT)
-        set(${field} "${CPACK_PACKAGE_${field}}")
-    endforeach()
-    foreach(field VENDOR CONTACT SUMMARY)
-        string(REPLACE "&" "&amp;" value "${${field}}")
+    foreach(field VENDOR CONTACT DESCRIPTION_SUMMARY)
+        string(REPLACE "&" "&amp;" value "${CPACK_PACKAGE_${field}}")
         string(REPLACE "<" "&lt;" value "${value}")
         string(REPLACE ">" "&gt;" value "${value}")
         string(REPLACE "\"" "&quot;" ${field} "${value}")
     endforeach()
-    configure_file("${msi_source}" "${package}.wxs" @ONLY)
+    configure_file("${CMAKE_CURRENT_FUNCTION_LIST_DIR}/msi.wxs.in" "${package}.wxs" @ONLY)
     execute_process(
-        COMMAND "${CPACK_W1_101166_PYTHON}" "${CPACK_W1_101166_TEXTS}" msi "--wxs=${package}.wxs"
-            "--staging=${CPACK_TEMPORARY_DIRECTORY}" "--output=${package}" "--epoch=${epoch}"
-            "--program-component=${PROGRAM_COMPONENT}" "--program-folder=${PROGRAM_FOLDER}"
-            "--program-version=${CPACK_W1_101166_MSI_PROGRAM_VERSION}"
-            "--wixl=${CPACK_W1_101166_WIXL}" "--msibuild=${CPACK_W1_101166_MSIBUILD}"
-            "--msiinfo=${CPACK_W1_101166_MSIINFO}"
+        COMMAND "${CPACK_W1_101166_PYTHON}" "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/texts/msi.py" "${package}.wxs"
+            "${CPACK_TEMPORARY_DIRECTORY}" "${package}" "${epoch}" "${PROGRAM_COMPONENT}" "${PROGRAM_FOLDER}"
+            "${CPACK_W1_101166_MSI_PROGRAM_VERSION}"
         RESULT_VARIABLE failed
         ERROR_VARIABLE why
         ERROR_STRIP_TRAILING_WHITESPACE)

@@ -120,8 +120,7 @@ endif()
 # normalize-packages.cmake counts in the .rpm. NEWS.md's entries are
 # described at its top, and in texts/news.py.
 set(news "${PROJECT_SOURCE_DIR}/NEWS.md")
-set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-    "${news}" ${W1_101166_TEXTS_FILES} "${CMAKE_CURRENT_LIST_DIR}/texts/news.py")
+set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${news}")
 set(changelogs "")
 if(NOT WIN32)
     include("${CMAKE_CURRENT_LIST_DIR}/../missing-tool.cmake")
@@ -130,17 +129,8 @@ if(NOT WIN32)
         "--dpkg-parsechangelog=${W1_101166_DPKG_PARSECHANGELOG}"
         "--rpm=${CPACK_RPM_CHANGELOG_FILE}" "--rpm-release=${CPACK_RPM_PACKAGE_RELEASE}")
 endif()
-execute_process(
-    COMMAND "${W1_101166_PYTHON}" "${W1_101166_TEXTS}" news "${news}"
-        "--version=${PROJECT_VERSION}" "--contact=${CPACK_PACKAGE_CONTACT}" ${changelogs}
-    RESULT_VARIABLE failed
-    ERROR_VARIABLE error
-    ERROR_STRIP_TRAILING_WHITESPACE)
-# CMake rewraps a message, but for a line that starts with a blank: so the
-# one line stays whole.
-if(failed)
-    message(FATAL_ERROR " ${error}")
-endif()
+w1_101166_text_step(news "${news}" "--version=${PROJECT_VERSION}" "--contact=${CPACK_PACKAGE_CONTACT}"
+    ${changelogs})
 if(NOT WIN32)
     w1_101166_gzip("${PROJECT_BINARY_DIR}/debian/changelog" "${PROJECT_BINARY_DIR}/debian/changelog.gz")
     add_custom_target(debian_changelog ALL DEPENDS "${PROJECT_BINARY_DIR}/debian/changelog.gz")

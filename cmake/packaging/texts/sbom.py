@@ -1,22 +1,18 @@
-"""After cpack: a CycloneDX 1.5 SBOM beside each package."""
+"""After cpack: a CycloneDX 1.5 SBOM beside each package P, P.cdx.json. It
+names the program with its version and licence, the package's SHA-256, and
+each component linked into the program as notices.py found it
+(components.json): its Debian package, that package's version and its
+licence. Nothing in it depends on when or where it was made: its time is
+SOURCE_DATE_EPOCH, the build's, and its serial number a UUID made from the
+package's hash."""
 
-import datetime
+import argparse
 import hashlib
 import json
 import os
 import re
+import time
 import uuid
-
-from common import write_text
-
-#
-# A CycloneDX 1.5 SBOM beside each package P, P.cdx.json. It names the
-# program with its version and licence, the package's SHA-256, and each
-# component linked into the program, with the version of the Debian
-# package that ships it and its licence, as the notices step found them
-# (components.json). Nothing in it depends on when or where it was made:
-# its time is the build's date, and its serial number a UUID made from the
-# package's hash.
 
 # RFC 4122's namespace for URLs.
 SERIAL_NAMESPACE = uuid.UUID("6ba7b811-9dad-11d1-80b4-00c04fd430c8")
@@ -30,82 +26,48 @@ def licenses(expression):
     return [{"expression": expression}]
 
 
-def purl_encode(text):
-    """A name or version as a package URL has it."""
-    return text.replace("%", "%25").replace("+", "%2B").replace(":", "%3A")
+def purl(component):
+    def encode(text):
+        return text.replace("%", "%25").replace("+", "%2B").replace(":", "%3A")
+    return f"pkg:deb/debian/{encode(component['package'])}@{encode(component['version'])}?arch={component['arch']}"
 
 
-def property_of(name, value):
-    return {"name": name, "value": value}
+def library(component, args):
+    return {"type": "library", "bom-ref": purl(component), "supplier": {"name": "Debian"},
+            "name": component["component"], "version": component["version"],
+            "licenses": licenses(component["license"]), "purl": purl(component),
+            "properties": [{"name": f"{args.program}:debian-package", "value": component["package"]},
+                           {"name": f"{args.program}:debian-source",
+                            "value": f"{component['source']} {component['source_version']}"}]}
 
 
-def sbom_of(package_name, digest, timestamp, components, facts):
-    refs = []
-    listed = []
-    for component in components:
-        ref = (f"pkg:deb/debian/{purl_encode(component['package'])}"
-               f"@{purl_encode(component['version'])}?arch={component['arch']}")
-        refs.append(ref)
-        listed.append({
-            "type": "library",
-            "bom-ref": ref,
-            "supplier": {"name": "Debian"},
-            "name": component["component"],
-            "version": component["version"],
-            "licenses": licenses(component["license"]),
-            "purl": ref,
-            "properties": [
-                property_of(f"{facts.program}:debian-package", component["package"]),
-                property_of(f"{facts.program}:debian-source",
-                            f"{component['source']} {component['source_version']}"),
-            ],
-        })
-    return {
-        "$schema": "http://cyclonedx.org/schema/bom-1.5.schema.json",
-        "bomFormat": "CycloneDX",
-        "specVersion": "1.5",
-        "serialNumber": f"urn:uuid:{uuid.uuid5(SERIAL_NAMESPACE, 'sha256:' + digest)}",
-        "version": 1,
-        "metadata": {
-            "timestamp": timestamp,
-            "component": {
-                "type": "application",
-                "bom-ref": facts.program,
-                "supplier": {"name": facts.vendor},
-                "name": facts.program,
-                "version": facts.version,
-                "description": facts.description,
-                "licenses": licenses(facts.license_id),
-                "hashes": [{"alg": "SHA-256", "content": digest}],
-                "properties": [property_of(f"{facts.program}:package", package_name)],
-            },
-        },
-        "components": listed,
-        "dependencies": [{"ref": facts.program, "dependsOn": refs}]
-        + [{"ref": ref, "dependsOn": []} for ref in refs],
-    }
-
-
-
-def run(args):
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n", maxsplit=1)[0])
+    for name in ("components", "output-dir", "program", "version", "description", "vendor", "license-id"):
+        parser.add_argument("--" + name, required=True)
+    parser.add_argument("packages", nargs="*")
+    args = parser.parse_args()
     with open(args.components, encoding="utf-8") as file:
-        components = json.load(file)
-    # The build's date, not the packing's.
-    epoch = int(args.epoch) if args.epoch else int(datetime.datetime.now().timestamp())
-    timestamp = datetime.datetime.fromtimestamp(epoch, datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
+        libraries = [library(component, args) for component in json.load(file)]
+    refs = [component["bom-ref"] for component in libraries]
+    timestamp = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(int(os.environ["SOURCE_DATE_EPOCH"])))
     for package in args.packages:
         with open(package, "rb") as file:
             digest = hashlib.sha256(file.read()).hexdigest()
-        name = os.path.basename(package)
-        write_text(os.path.join(args.output_dir, name + ".cdx.json"),
-                   json.dumps(sbom_of(name, digest, timestamp, components, args), indent=2, ensure_ascii=False) + "\n")
+        program = {"type": "application", "bom-ref": args.program, "supplier": {"name": args.vendor},
+                   "name": args.program, "version": args.version, "description": args.description,
+                   "licenses": licenses(args.license_id), "hashes": [{"alg": "SHA-256", "content": digest}],
+                   "properties": [{"name": f"{args.program}:package", "value": os.path.basename(package)}]}
+        bom = {"$schema": "http://cyclonedx.org/schema/bom-1.5.schema.json", "bomFormat": "CycloneDX",
+               "specVersion": "1.5", "serialNumber": f"urn:uuid:{uuid.uuid5(SERIAL_NAMESPACE, 'sha256:' + digest)}",
+               "version": 1, "metadata": {"timestamp": timestamp, "component": program},
+               "components": libraries,
+               "dependencies": [{"ref": args.program, "dependsOn": refs}] + [{"ref": ref, "dependsOn": []}
+                                                                            for ref in refs]}
+        with open(os.path.join(args.output_dir, os.path.basename(package) + ".cdx.json"), "w",
+                  encoding="utf-8") as file:
+            file.write(json.dumps(bom, indent=2, ensure_ascii=False) + "\n")
 
 
-def add_step(steps):
-    step = steps.add_parser("sbom", help="a CycloneDX SBOM beside each package")
-    for name in ("components", "output-dir", "program", "version", "description", "vendor",
-                 "license-id"):
-        step.add_argument("--" + name, required=True)
-    step.add_argument("--epoch", default="", help="SOURCE_DATE_EPOCH; now where empty")
-    step.add_argument("packages", nargs="*")
-    step.set_defaults(run=run)
+if __name__ == "__main__":
+    main()
