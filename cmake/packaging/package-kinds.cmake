@@ -11,7 +11,5 @@ foreach(kind_row IN LISTS kind_rows)
     foreach(kind_field IN ITEMS system suffix component normaliser notices)
         list(POP_FRONT kind_row W1_101166_KIND_${kind}_${kind_field})
     endforeach()
-    # Read twice, the table still lists each kind once.
     list(APPEND W1_101166_KINDS_${W1_101166_KIND_${kind}_system} ${kind})
-    list(REMOVE_DUPLICATES W1_101166_KINDS_${W1_101166_KIND_${kind}_system})
 endforeach()
