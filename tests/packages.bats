@@ -291,6 +291,34 @@ man_page() {
 	[ -z "$(tar -tvzf "$TGZ" | awk '$1 ~ /^d/ && $1 != "drwxr-xr-x"')" ]
 }
 
+# A kind of package is a row of cmake/packaging/package-kinds.txt and its
+# recipe: here a row whose step was never written, and a generator of
+# cpack's that no row names.
+@test "a kind of package with no step that makes it the same whoever packs it, or with no row, is refused in one line, and none is left" {
+	needs TGZ
+	local src=$BATS_TEST_TMPDIR/src build=$BATS_TEST_TMPDIR/build out cmake_args generator said failed=()
+	copy_sources "$src"
+	echo 'TBZ2 linux .tar.bz2 archive bz2 TOP/THIRD-PARTY-NOTICES' >>"$src/cmake/packaging/package-kinds.txt"
+	mapfile -t cmake_args < <(configure_args "$src" "$build" -DBUILD_TESTING=OFF)
+	cmake "${cmake_args[@]}" >/dev/null
+	cmake --build "$build" --config "$W1_CONFIG" >/dev/null
+	while IFS='|' read -r generator said; do
+		out=$BATS_TEST_TMPDIR/$generator
+		mkdir "$out"
+		if pack "$build" "$out" -G "$generator" 2>"$out.err"; then
+			failed+=("$generator: packed")
+		elif [ "$(grep -c "^ *$said$" "$out.err")" -ne 1 ]; then
+			failed+=("$generator: said $(cat "$out.err")")
+		elif [ -n "$(find "$out" -maxdepth 1 -type f)" ]; then
+			failed+=("$generator: left $(find "$out" -maxdepth 1 -type f)")
+		fi
+	done <<-'EOF'
+		TBZ2|.*[.]tar[.]bz2: no way is known here to make this kind of package the same whoever packs it (.*), so it was removed
+		TXZ|cmake/packaging/package-kinds.txt has no kind of package TXZ
+	EOF
+	report_failed
+}
+
 @test "another build, elsewhere, under another umask, time zone and locale, is the same byte for byte" {
 	# Non-ASCII letters in the path: rpm's scripts once treated such a
 	# folder differently.

@@ -1,16 +1,15 @@
 # After cpack has packed: what in the packages still depends on who packed
-# them, taken away by each kind's own step, normalize_STEP below, which
-# package-kinds.txt names. A kind with no step stops the packing: nothing
-# is shipped that was not made the same. The checksums are made after
-# this.
+# them, taken away by the step their kind's row names, normalize_STEP
+# below, each one tool's work. A kind with no step stops the packing:
+# nothing is shipped that was not made the same. cpack writes the
+# checksums after this.
 
 set(epoch "$ENV{SOURCE_DATE_EPOCH}")
 
 # tar and gzip take options from the environment as well; the packer's
 # must not change the packages.
-foreach(variable TAR_OPTIONS GZIP)
-    unset(ENV{${variable}})
-endforeach()
+unset(ENV{TAR_OPTIONS})
+unset(ENV{GZIP})
 
 # A package that cannot be made the same is taken away, so that none is
 # left behind that was not; the leading blank keeps CMake from wrapping
@@ -20,26 +19,39 @@ function(refuse package why)
     message(FATAL_ERROR " ${package}: ${why}, so it was removed")
 endfunction()
 
+# run(PACKAGE COMMAND...): the step's tool, whose reason, should it fail,
+# refuses the package.
+function(run package)
+    execute_process(COMMAND ${ARGN} RESULTS_VARIABLE results ERROR_VARIABLE why ERROR_STRIP_TRAILING_WHITESPACE)
+    if(NOT results MATCHES "^0(;0)*$")
+        # Its last line says why; a tool not found, the status.
+        string(REGEX REPLACE ".*\n" "" why "${why}")
+        if(why STREQUAL "")
+            set(why "${results}")
+        endif()
+        refuse("${package}" "${ARGV1}: ${why}")
+    endif()
+endfunction()
+
 # The .deb's ar archive takes its members' modes from the umask, and
 # cpack's .zip records the packer's uid and gid and the order the files
 # were found in: Debian's strip-nondeterminism, which debhelper runs on
-# every Debian package, normalises both (its ar normaliser is off unless
-# asked for). It knows a .deb by what it is, an ar archive, not by its
-# name.
-find_program(STRIP_NONDETERMINISM strip-nondeterminism)
-function(strip_nondeterminism package type)
-    if(NOT STRIP_NONDETERMINISM)
-        refuse("${package}" "strip-nondeterminism, which makes it the same whoever packs it, was not found (Debian's strip-nondeterminism has it)")
-    endif()
-    execute_process(
-        COMMAND "${STRIP_NONDETERMINISM}" --type ${type} --normalizers=+ar --timestamp "${epoch}" "${package}"
-        COMMAND_ERROR_IS_FATAL ANY)
-endfunction()
+# every Debian package, normalises both. Its ar normaliser is off unless
+# asked for, and it knows a .deb by what it is, not by its name.
 function(normalize_ar package)
-    strip_nondeterminism("${package}" ar)
+    run("${package}" strip-nondeterminism --type ar --normalizers=+ar --timestamp "${epoch}" "${package}")
 endfunction()
 function(normalize_zip package)
-    strip_nondeterminism("${package}" zip)
+    run("${package}" strip-nondeterminism --type zip --timestamp "${epoch}" "${package}")
+endfunction()
+
+# strip-nondeterminism cannot rewrite a .tar.gz: GNU tar packs the staged
+# files (whose modes are set) again, sorted, owned by 0/0 and unnamed.
+function(normalize_tar package)
+    get_filename_component(staging "${CPACK_TEMPORARY_DIRECTORY}" DIRECTORY)
+    get_filename_component(top "${CPACK_TEMPORARY_DIRECTORY}" NAME)
+    run("${package}" tar -c --sort=name --format=gnu --owner=0 --group=0 --numeric-owner
+        "--mtime=@${epoch}" -C "${staging}" -- "${top}" COMMAND gzip -9 -n OUTPUT_FILE "${package}")
 endfunction()
 
 # rpmbuild makes the .rpm the same by itself, dated by SOURCE_DATE_EPOCH.
@@ -47,39 +59,13 @@ endfunction()
 # past its 32 bits), and every one after it, and still succeeds: the
 # package must carry them all.
 function(normalize_rpm package)
-    file(STRINGS "${CPACK_RPM_CHANGELOG_FILE}" entries REGEX "^\\* ")
-    list(LENGTH entries written)
-    execute_process(
-        COMMAND rpm -qp --qf "[%{CHANGELOGTIME}\\n]" "${package}"
-        OUTPUT_VARIABLE carried
-        COMMAND_ERROR_IS_FATAL ANY)
-    string(REGEX MATCHALL "[0-9]+" carried "${carried}")
-    list(LENGTH carried carried)
+    file(STRINGS "${CPACK_RPM_CHANGELOG_FILE}" written REGEX "^\\* ")
+    list(LENGTH written written)
+    execute_process(COMMAND rpm -qp --qf "%{CHANGELOGTIME:arraysize}" "${package}"
+        OUTPUT_VARIABLE carried COMMAND_ERROR_IS_FATAL ANY)
     if(NOT carried EQUAL written)
         refuse("${package}" "rpmbuild kept ${carried} of the ${written} entries of its changelog, ${CPACK_RPM_CHANGELOG_FILE}")
     endif()
-endfunction()
-
-# strip-nondeterminism cannot rewrite a .tar.gz, so it is unpacked and
-# packed again with GNU tar, sorted, owned by 0/0 and unnamed. The
-# staging's modes are 0755 and 0644; a folder that the unpacking makes of
-# its own follows the umask, so those are set again.
-function(normalize_tar package)
-    set(unpacked "${package}.unpacked")
-    file(REMOVE_RECURSE "${unpacked}")
-    file(MAKE_DIRECTORY "${unpacked}")
-    execute_process(
-        COMMAND tar -x -z --same-permissions -f "${package}" -C "${unpacked}"
-        COMMAND_ERROR_IS_FATAL ANY)
-    execute_process(COMMAND chmod -R u+w,go-w,a+rX "${unpacked}" COMMAND_ERROR_IS_FATAL ANY)
-    file(GLOB top RELATIVE "${unpacked}" "${unpacked}/*")
-    execute_process(
-        COMMAND tar -c --sort=name --format=gnu --owner=0 --group=0 --numeric-owner
-                "--mtime=@${epoch}" -C "${unpacked}" -- ${top}
-        COMMAND gzip -9 -n
-        OUTPUT_FILE "${package}"
-        COMMAND_ERROR_IS_FATAL ANY)
-    file(REMOVE_RECURSE "${unpacked}")
 endfunction()
 
 # cpack has no generator for an .msi: the archive it made in its place is
@@ -115,15 +101,10 @@ function(normalize_msi package)
     endif()
 endfunction()
 
-include("${CMAKE_CURRENT_LIST_DIR}/package-kinds.cmake")
+set(step "normalize_${W1_101166_KIND_${CPACK_GENERATOR}_normaliser}")
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
-    w1_101166_package_kind_of("${package}" kind)
-    set(step "")
-    if(kind)
-        w1_101166_package_kind("${kind}" normaliser step)
-    endif()
-    if(NOT COMMAND "normalize_${step}")
+    if(NOT COMMAND "${step}")
         refuse("${package}" "no way is known here to make this kind of package the same whoever packs it (add a row to cmake/packaging/package-kinds.txt, and its step to cmake/packaging/normalize-packages.cmake)")
     endif()
-    cmake_language(CALL "normalize_${step}" "${package}")
+    cmake_language(CALL "${step}" "${package}")
 endforeach()

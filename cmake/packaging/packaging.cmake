@@ -1,49 +1,44 @@
 # Packages: a .deb, an .rpm and a .tar.gz of the Linux program, a .zip and
-# an .msi of the Windows one, each with a SHA-256 file and an SBOM beside it. `cpack` in a
-# build tree, or the package presets, make them. Every package is the same
-# byte for byte whoever builds it, wherever and whenever. All that the
-# packages say and carry beyond what a plain install gives is set here, and
-# include(CPack) comes last.
-#
-# Beside this file: package-kinds.txt, the kinds of package, each a row,
-# and package-kinds.cmake, which reads it; CPackProjectConfig.cmake, what
-# cpack sets for each kind of package; normalize-staging.cmake and normalize-packages.cmake, which
-# cpack runs before and after packing; authenticode.cmake, which signs the
-# .exe before it is packed, and the .msi once made, where the releaser
-# names a certificate;
-# rpmsign.cmake, which signs the .rpm once it is packed where the releaser
-# names a key; msi.cmake, what the .msi is made with; third-party.cmake and sbom.cmake, the notices of the code
-# linked in and the SBOMs; texts/, the Python steps that write those and
-# the changelogs made from NEWS.md.
+# an .msi of the Windows one, each with a SHA-256 file and an SBOM beside
+# it, the same byte for byte whoever builds them, wherever and whenever.
+# All that they say and carry beyond a plain install is set here, and
+# include(CPack) comes last. The kinds are the rows of package-kinds.txt.
 
 include(GNUInstallDirs)
 include("${CMAKE_CURRENT_LIST_DIR}/../source-date.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/package-kinds.cmake")
 
 set(CPACK_PACKAGE_NAME "${W1_101166_PACKAGE_NAME}")
 set(CPACK_PACKAGE_VENDOR "${W1_101166_VENDOR}")
 set(CPACK_PACKAGE_CONTACT "${W1_101166_CONTACT}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION [=[
 W1_101166 writes a fixed profile of one person to standard output and
 exits: the given name spelled downwards, one letter a line, the family
 name, the nickname and the number No.23, left without a line terminator.
 It reads no input and takes no options.]=])
-set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
+set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_LIST_DIR}/CPackProjectConfig.cmake")
 set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/authenticode.cmake"
     "${CMAKE_CURRENT_LIST_DIR}/normalize-staging.cmake")
 set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/normalize-packages.cmake"
     "${CMAKE_CURRENT_LIST_DIR}/authenticode.cmake" "${CMAKE_CURRENT_LIST_DIR}/rpmsign.cmake")
+set(CPACK_W1_101166_PROJECT "${PROJECT_NAME}")
+set(CPACK_W1_101166_SOURCE_DATE_EPOCH "${W1_101166_SOURCE_DATE_EPOCH}")
 
-include("${CMAKE_CURRENT_LIST_DIR}/package-kinds.cmake")
+# Files of the packages alone, each in a component that a plain install
+# leaves out, which package-kinds.txt names for each kind.
+set(W1_101166_RPM_LICENCE_DIR "${CMAKE_INSTALL_DATAROOTDIR}/licenses/${CPACK_PACKAGE_NAME}")
 if(WIN32)
     set(CPACK_SYSTEM_NAME win64)
-    w1_101166_package_kinds(CPACK_GENERATOR windows)
+    set(CPACK_GENERATOR ${W1_101166_KINDS_windows})
+    # The licence at the top of the .zip and the .msi's folder, where
+    # Windows opens a file by its extension.
+    install(FILES LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT archive EXCLUDE_FROM_ALL)
 else()
     set(CPACK_SYSTEM_NAME "linux-${CMAKE_SYSTEM_PROCESSOR}")
-    w1_101166_package_kinds(CPACK_GENERATOR linux)
+    set(CPACK_GENERATOR ${W1_101166_KINDS_linux})
     # cpack's RPM generator refuses to pack in a folder whose path has a
     # blank, after the other kinds are made: so the tree's own packing
     # leaves the .rpm out where it packs by default.
@@ -51,32 +46,42 @@ else()
         message(STATUS "Packages: no .rpm, since rpmbuild cannot work in a folder whose path has a blank: ${PROJECT_BINARY_DIR}")
         list(REMOVE_ITEM CPACK_GENERATOR RPM)
     endif()
+    install(FILES LICENSE DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
+    install(FILES LICENSE DESTINATION "${W1_101166_RPM_LICENCE_DIR}" COMPONENT rpm EXCLUDE_FROM_ALL)
+    # The .deb's changelog (below), and the reason lintian is told to let
+    # a static program pass. Its copyright file, with the notices of the
+    # code linked in, is third-party.cmake's.
+    file(CONFIGURE OUTPUT debian/lintian-overrides @ONLY CONTENT [=[
+# The program is a static PIE: an ELF file of type DYN with no dynamic
+# section entries of its own, which lintian takes for a shared library
+# that names none of the libraries it needs. It needs none.
+@CPACK_PACKAGE_NAME@: shared-library-lacks-prerequisites [usr/bin/W1_101166]
+]=])
+    install(FILES "${PROJECT_BINARY_DIR}/debian/changelog.gz"
+        DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_PACKAGE_NAME}" COMPONENT deb EXCLUDE_FROM_ALL)
+    install(FILES "${PROJECT_BINARY_DIR}/debian/lintian-overrides"
+        DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides"
+        RENAME "${CPACK_PACKAGE_NAME}" COMPONENT deb EXCLUDE_FROM_ALL)
 endif()
-set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME}")
+
+# Each system's name for the architecture: a cross-built tree's toolchain
+# file names both; a native one is x86-64, or else as cpack finds it.
+if(W1_101166_DEBIAN_ARCH)
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${W1_101166_DEBIAN_ARCH}")
+    set(CPACK_RPM_PACKAGE_ARCHITECTURE "${W1_101166_RPM_ARCH}")
+elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+    set(CPACK_RPM_PACKAGE_ARCHITECTURE x86_64)
+endif()
 
 # Debian: a native package.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Each system's name for the architecture: a cross-built tree's toolchain
-# file names both; a native one is x86-64.
-if(W1_101166_DEBIAN_ARCH)
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${W1_101166_DEBIAN_ARCH}")
-elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
-endif()
-# A static program: it depends on no shared library.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 
-# RPM: the standard directories belong to the filesystem package, not to
-# ours.
+# RPM: the standard folders belong to the filesystem package, and the
+# licences' folder, where RPM-based systems keep them, to ours.
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
 set(CPACK_RPM_PACKAGE_RELEASE 1)
-if(W1_101166_RPM_ARCH)
-    set(CPACK_RPM_PACKAGE_ARCHITECTURE "${W1_101166_RPM_ARCH}")
-else()
-    set(CPACK_RPM_PACKAGE_ARCHITECTURE "${CMAKE_SYSTEM_PROCESSOR}")
-endif()
 set(CPACK_RPM_PACKAGE_LICENSE "${W1_101166_LICENSE}")
 set(CPACK_RPM_PACKAGE_GROUP "Applications/Text")
 set(CPACK_RPM_PACKAGE_SUMMARY "${W1_101166_SUMMARY}")
@@ -84,9 +89,6 @@ set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_RPM_PACKAGE_AUTOREQPROV OFF)
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
     /usr/share/licenses /usr/share/man /usr/share/man/man1)
-# The licences, where RPM-based systems keep them: the one folder the
-# package owns.
-set(W1_101166_RPM_LICENCE_DIR "${CMAKE_INSTALL_DATAROOTDIR}/licenses/${CPACK_PACKAGE_NAME}")
 set(CPACK_RPM_USER_FILELIST "%license /usr/${W1_101166_RPM_LICENCE_DIR}/LICENSE")
 set(CPACK_RPM_CHANGELOG_FILE "${PROJECT_BINARY_DIR}/rpm-changelog")
 # rpmbuild would stamp the build host and time into the header. Its own
@@ -100,39 +102,6 @@ set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${CPACK_PACKAGE_CONTACT}
 %define clamp_mtime_to_source_date_epoch 1
 %define _build_id_links none
 %define __os_install_post %{nil}")
-
-# What cpack sets for each kind of package it makes, from these.
-set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_LIST_DIR}/CPackProjectConfig.cmake")
-set(CPACK_W1_101166_BINARY_DIR "${PROJECT_BINARY_DIR}")
-set(CPACK_W1_101166_PROJECT "${PROJECT_NAME}")
-set(CPACK_W1_101166_SOURCE_DATE_EPOCH "${W1_101166_SOURCE_DATE_EPOCH}")
-
-# Files of the packages alone, each in a component that a plain install
-# leaves out, which package-kinds.txt names for each kind.
-# The licence at the top of the .tar.gz, and of the .zip and the .msi's
-# folder, where Windows opens a file by its extension:
-if(WIN32)
-    install(FILES LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT archive EXCLUDE_FROM_ALL)
-else()
-    install(FILES LICENSE DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
-endif()
-if(NOT WIN32)
-    # The .deb: its changelog (below), and the reasons lintian is told to
-    # let a static program pass. Its copyright file, with the notices of the
-    # code linked in, is third-party.cmake's.
-    file(CONFIGURE OUTPUT debian/lintian-overrides @ONLY CONTENT [=[
-# The program is a static PIE: an ELF file of type DYN with no dynamic
-# section entries of its own, which lintian takes for a shared library
-# that names none of the libraries it needs. It needs none.
-@CPACK_PACKAGE_NAME@: shared-library-lacks-prerequisites [usr/bin/W1_101166]
-]=])
-    install(FILES "${PROJECT_BINARY_DIR}/debian/changelog.gz"
-        DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_PACKAGE_NAME}" COMPONENT deb EXCLUDE_FROM_ALL)
-    install(FILES "${PROJECT_BINARY_DIR}/debian/lintian-overrides"
-        DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides"
-        RENAME "${CPACK_PACKAGE_NAME}" COMPONENT deb EXCLUDE_FROM_ALL)
-    install(FILES LICENSE DESTINATION "${W1_101166_RPM_LICENCE_DIR}" COMPONENT rpm EXCLUDE_FROM_ALL)
-endif()
 
 # The notices of the code linked in, and the SBOMs; and whether this tree
 # makes packages at all.
