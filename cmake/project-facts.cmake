@@ -22,4 +22,9 @@ set(W1_101166_SUMMARY "${first}${rest}")
 
 set(W1_101166_PACKAGE_NAME w1-101166)
 set(W1_101166_VENDOR "W1_101166 developers")
-set(W1_101166_CONTACT "W1_101166 developers <dev@w1-101166.invalid>")
+# The releaser's, from the environment, as any configure of theirs sees
+# it (so the suites and distcheck keep it); else a placeholder.
+set(W1_101166_CONTACT "$ENV{W1_101166_CONTACT}")
+if(W1_101166_CONTACT STREQUAL "")
+    set(W1_101166_CONTACT "W1_101166 developers <dev@w1-101166.invalid>")
+endif()

@@ -126,6 +126,7 @@ WINGET = {
         "PackageLocale": pattern(LOCALE, most=20),
         "Publisher": pattern(None, 2, 256),
         "PublisherUrl": pattern(URL, most=2048),
+        "PublisherSupportUrl": pattern(URL, most=2048),
         "PackageName": pattern(None, 2, 256),
         "PackageUrl": pattern(URL, most=2048),
         "License": pattern(None, 3, 512),

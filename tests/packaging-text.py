@@ -674,6 +674,9 @@ class Manifests(Case):
                 self.assert_ran(result)
                 self.assertEqual(result.stdout, f"winget manifests for {MSI} and {ZIP}, and a Scoop manifest "
                                  f"for {ZIP}, downloaded from {url}; {said}\n")
+                locale = self.dir / "out" / "manifests" / "w" / "W1_101166" / "W1_101166" / "1.0.0" / \
+                    "W1_101166.W1_101166.locale.en-US.yaml"
+                self.assertIn(f"\nPublisherSupportUrl: {homepage}\n", locale.read_text(encoding="utf-8"))
                 scoop = json.loads((self.dir / "out" / "bucket" / "w1-101166.json").read_text(encoding="utf-8"))
                 self.assertEqual(scoop.get("checkver"), checkver)
                 autoupdate = checkver and {

@@ -88,6 +88,33 @@ table() {
 	[ "$(table MsiFileHash | cut -f 1)" = "file_LICENSE.txt"$'\n'"file_THIRD_PARTY_NOTICES.txt" ]
 }
 
+# The releaser names the contact at configure, as the changelogs and the
+# .deb's and .rpm's fields have it, and the project's page at packing; a
+# page with XML's marks in it.
+@test "configured with the releaser's contact and packed with the project's page, the .msi gives Settings both, and no package holds the placeholder address" {
+	local tree=$BATS_TEST_TMPDIR/tree out=$BATS_TEST_TMPDIR/packages table expected
+	local contact='Jane Roe <jane@example.org>' page='https://example.org/w1-101166/?from=msi&lang="en"'
+	W1_101166_CONTACT=$contact cmake -S "$W1_SOURCE_DIR" -B "$tree" --preset windows -DBUILD_TESTING=OFF >/dev/null
+	cmake --build "$tree" >/dev/null
+	W1_101166_HOMEPAGE=$page pack "$tree" "$out"
+	for expected in "ARPCONTACT	$contact" "ARPURLINFOABOUT	$page" "ARPHELPLINK	$page"; do
+		grep -Fqx "$expected" <(msiinfo export "$out"/*.msi Property | tr -d '\r')
+	done
+	# Each package's contents: the .zip's files, the .msi's tables and
+	# summary (its cabinet holds the .zip's files), and the SBOMs.
+	{
+		unzip -p "$out"/*.zip
+		for table in $(msiinfo tables "$out"/*.msi); do
+			msiinfo export "$out"/*.msi "$table"
+		done
+		msiinfo suminfo "$out"/*.msi
+		cat "$out"/*.cdx.json
+	} >"$BATS_TEST_TMPDIR/contents"
+	grep -Fq "$contact" "$BATS_TEST_TMPDIR/contents"
+	run grep -aF .invalid "$BATS_TEST_TMPDIR/contents"
+	[ "$status" -eq 1 ]
+}
+
 # registry KEY: the values under KEY and the keys below it, as Wine's reg
 # exports them, a line each: the key, the value's name, its type (sz,
 # expand_sz, dword, other) and the value, tab-separated; none where there

@@ -80,13 +80,21 @@ function(normalize_msi package)
     string(UUID PRODUCT_CODE NAMESPACE ${UPGRADE_CODE} NAME "product ${VERSION}" TYPE SHA1 UPPER)
     set(PROGRAM_COMPONENT "file_bin_${NAME}.exe")
     set(PROGRAM_FOLDER dir_bin)
+    # The project's page, where the releaser names it (tools/release --help),
+    # by CPack's own name for it, here alone.
+    set(CPACK_PACKAGE_HOMEPAGE_URL "$ENV{W1_101166_HOMEPAGE}")
     # XML's escapes, for the texts that may hold its marks.
-    foreach(field VENDOR CONTACT DESCRIPTION_SUMMARY)
+    foreach(field VENDOR CONTACT DESCRIPTION_SUMMARY HOMEPAGE_URL)
         string(REPLACE "&" "&amp;" value "${CPACK_PACKAGE_${field}}")
         string(REPLACE "<" "&lt;" value "${value}")
         string(REPLACE ">" "&gt;" value "${value}")
         string(REPLACE "\"" "&quot;" ${field} "${value}")
     endforeach()
+    # Settings' links, "about" and "help", to the project's page.
+    set(LINKS "")
+    if(NOT HOMEPAGE_URL STREQUAL "")
+        set(LINKS "<Property Id=\"ARPURLINFOABOUT\" Value=\"${HOMEPAGE_URL}\"/><Property Id=\"ARPHELPLINK\" Value=\"${HOMEPAGE_URL}\"/>")
+    endif()
     configure_file("${CMAKE_CURRENT_FUNCTION_LIST_DIR}/msi.wxs.in" "${package}.wxs" @ONLY)
     execute_process(
         COMMAND "${CPACK_W1_101166_PYTHON}" "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/texts/msi.py" "${package}.wxs"

@@ -47,26 +47,9 @@ if not shutil.which("msiinfo"):
 if not args.zip:
     sys.exit(0)
 
-
-def fill(node, facts, item=False):
-    """NODE of the template with its facts; None where it is an item of a
-    list and a fact it needs is none."""
-    if isinstance(node, str):
-        return facts[node[1:-1]] if re.fullmatch(r"\{\w+\}", node) else node.format(**facts)
-    if isinstance(node, list):
-        return [value for value in (fill(child, facts, True) for child in node) if value is not None]
-    if isinstance(node, dict):
-        filled = {key: fill(value, facts) for key, value in node.items()}
-        if item and None in filled.values():
-            return None
-        return {key: value for key, value in filled.items() if value is not None}
-    return node
-
-
 with open(args.sbom, encoding="utf-8") as file:
     component = json.load(file)["metadata"]["component"]
-name, version = component["name"], component["version"]
-licence = component["licenses"][0]
+name, version, licence = component["name"], component["version"], component["licenses"][0]
 with zipfile.ZipFile(args.zip) as archive:
     program = next(entry for entry in archive.namelist() if entry.lower().endswith(".exe"))
 top, inside = program.split("/", 1)
@@ -80,7 +63,6 @@ facts = {
     "summary": component["description"][:1].upper() + component["description"][1:],
     "program": program.replace("/", "\\"), "top": top, "inside": inside.replace("/", "\\"),
     "zip_url": args.url.format(version=version, file=zip_name), "zip_hash": zip_hash, "zip_sha256": zip_hash.upper(),
-    "msi_url": None, "msi_sha256": None, "ProductCode": None, "UpgradeCode": None,
 }
 made = f"winget and Scoop manifests for {zip_name}"
 if args.msi:
@@ -89,35 +71,49 @@ if args.msi:
     if exported.returncode:
         sys.exit(f"msiinfo cannot read the Property table of {args.msi}")
     facts.update(line.split("\t", 1) for line in exported.stdout.splitlines()[3:] if "\t" in line)
-    facts.update(msi_url=args.url.format(version=version, file=os.path.basename(args.msi)),
+    msi_name = os.path.basename(args.msi)
+    facts.update(msi_url=args.url.format(version=version, file=msi_name),
                  msi_sha256=hashlib.sha256(pathlib.Path(args.msi).read_bytes()).hexdigest().upper())
-    made = (f"winget manifests for {os.path.basename(args.msi)} and {zip_name}, "
-            f"and a Scoop manifest for {zip_name}")
+    made = f"winget manifests for {msi_name} and {zip_name}, and a Scoop manifest for {zip_name}"
 
-# Scoop's checkver, only where it can find the next version: on a page the
-# releaser names, else in GitHub's releases, by Scoop's own check, which
-# names the repository where the homepage is not it; and autoupdate with it.
+# Scoop's checkver, the first of these that can find the next version: on
+# a page the releaser names, else in GitHub's releases, by Scoop's own
+# check, which names the repository where the homepage is not it.
 github = re.fullmatch(GITHUB_RELEASE, args.url)
-facts["checkver"] = facts["autoupdate"] = None
-if args.versions_url:
-    regex = zip_name.replace(".", "\\.").replace(version.replace(".", "\\."), "([\\d.]+)")
-    facts["checkver"] = {"url": args.versions_url, "regex": regex}
-    said = f"Scoop finds new versions on {args.versions_url}"
-elif github:
-    repository = f"https://github.com/{github.group(1)}"
-    facts["checkver"] = "github" if args.homepage.rstrip("/") == repository else {"github": repository}
-    said = f"Scoop finds new versions in the releases of {repository}"
-else:
-    said = ("the Scoop manifest has no checkver or autoupdate, since W1_101166_DOWNLOAD_URL is not of GitHub's "
-            "releases and W1_101166_VERSIONS_URL names no page that lists the versions")
+repository = github and f"https://github.com/{github.group(1)}"
+in_releases = f"Scoop finds new versions in the releases of {repository}"
+regex = zip_name.replace(".", "\\.").replace(version.replace(".", "\\."), "([\\d.]+)")
+facts["checkver"], said = next((checkver, said) for applies, checkver, said in (
+    (args.versions_url, {"url": args.versions_url, "regex": regex},
+     f"Scoop finds new versions on {args.versions_url}"),
+    (github and args.homepage.rstrip("/") == repository, "github", in_releases),
+    (github, {"github": repository}, in_releases),
+    (True, None, "the Scoop manifest has no checkver or autoupdate, since W1_101166_DOWNLOAD_URL is not of "
+     "GitHub's releases and W1_101166_VERSIONS_URL names no page that lists the versions")) if applies)
 if facts["checkver"]:
     facts["autoupdate"] = {"url": args.url.format(version="$version", file=zip_name.replace(version, "$version")),
                            "hash": {"url": "$url.sha256"}, "extract_dir": top.replace(version, "$version")}
 
+
+def fill(node, item=False):
+    """NODE of the template with its facts; None where it is an item of a
+    list and a fact it needs is none."""
+    if isinstance(node, str):
+        return facts.get(node[1:-1]) if re.fullmatch(r"\{\w+\}", node) else node.format(**facts)
+    if isinstance(node, list):
+        return [value for value in (fill(child, True) for child in node) if value is not None]
+    if isinstance(node, dict):
+        filled = {key: fill(value) for key, value in node.items()}
+        if item and None in filled.values():
+            return None
+        return {key: value for key, value in filled.items() if value is not None}
+    return node
+
+
 template = pathlib.Path(__file__).resolve().parent / "manifests.yaml"
 for path, manifest in yaml.safe_load(template.read_text(encoding="utf-8")).items():
     path = os.path.join(args.output_dir, path.format(**facts))
-    manifest = fill(manifest, facts)
+    manifest = fill(manifest)
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w", encoding="utf-8") as file:
         if path.endswith(".json"):
