@@ -359,7 +359,8 @@ else:
 """
 
 
-class Notices(Case):
+class Dpkg(Case):
+    """notices.py, with a stand-in for dpkg-query first on the PATH."""
     def setUp(self):
         super().setUp()
         self.doc = self.dir / "doc"
@@ -386,6 +387,8 @@ class Notices(Case):
     def output(self, name):
         return (self.dir / "out" / name).read_text(encoding="utf-8")
 
+
+class Notices(Dpkg):
     def test_notices_are_whole_copyright_files(self):
         self.assert_ran(self.notices())
         rule = "-" * 72
@@ -496,7 +499,7 @@ SBOM_COMPONENTS = [("musl", "MIT", "/fx/musl/libc.a"),
 SBOM_STEP = pathlib.Path(os.environ.get("W1_SBOM_STEP") or TEXTS.parent / "sbom.cmake")
 
 
-class Sbom(Notices):
+class Sbom(Dpkg):
     def sbom(self, description, *packages, vendor="W1_101166 developers"):
         """The SBOM that notices.py writes, filled in by sbom.cmake for
         each package as cpack runs it."""
