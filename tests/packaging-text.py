@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """The text steps of cmake/packaging/texts, run as CMake runs them, on small
 fixtures: the changelogs made from NEWS.md, the notices taken from Debian's
-copyright files, the SBOMs, and the manifests as tools/release runs their
-step. Each case is a row of a table.
+copyright files, the SBOMs (with cmake/packaging/sbom.cmake), and the
+manifests as tools/release runs their step. Each case is a row of a table.
 
 W1_TEXTS  the steps' folder (default: the one in this checkout)
 """
@@ -23,6 +23,11 @@ TEXTS = pathlib.Path(os.environ.get("W1_TEXTS") or
 # What checks the manifests against their formats' rules.
 MANIFEST_RULES = pathlib.Path(__file__).resolve().parent / "manifest-rules.py"
 CONTACT = "W1_101166 developers <dev@w1-101166.invalid>"
+
+
+def on_path(folder):
+    """The environment with FOLDER, where the stand-ins are, first on the PATH."""
+    return dict(os.environ, PATH=f"{folder}{os.pathsep}{os.environ['PATH']}")
 
 
 def run(step, *args, env=None):
@@ -215,15 +220,14 @@ READ_BACK = [
 ]
 
 class News(Case):
-    def changelogs(self, news, version, dpkg_parsechangelog="dpkg-parsechangelog"):
+    def changelogs(self, news, version, env=None):
         path = self.write("NEWS.md", PREAMBLE + news)
         # Each row on its own: what an earlier one wrote is no answer.
         for name in ("changelog", "rpm-changelog"):
             (self.dir / name).unlink(missing_ok=True)
         result = run("news", str(path), "--version", version, "--contact", CONTACT,
                      "--debian", str(self.dir / "changelog"), "--package", "w1-101166",
-                     "--dpkg-parsechangelog", dpkg_parsechangelog,
-                     "--rpm", str(self.dir / "rpm-changelog"), "--rpm-release", "1")
+                     "--rpm", str(self.dir / "rpm-changelog"), "--rpm-release", "1", env=env)
         return result
 
     def test_changelogs_made_from_news(self):
@@ -245,16 +249,17 @@ class News(Case):
     def test_what_dpkg_parsechangelog_reads_back(self):
         for name, news, stand_in, message in READ_BACK:
             with self.subTest(name):
-                tool = "dpkg-parsechangelog"
+                env = None
                 if stand_in:
                     output, said, status = stand_in
                     self.write("out", output)
                     self.write("said", said)
-                    tool = str(self.write("dpkg-parsechangelog",
-                                          f"#!/bin/sh\ncat '{self.dir}/out'\ncat '{self.dir}/said' >&2\n"
-                                          f"exit {status}\n"))
-                    os.chmod(tool, 0o755)
-                result = self.changelogs(news, news.split(" ", 2)[1], tool)
+                    tool = self.write("bin/dpkg-parsechangelog",
+                                      f"#!/bin/sh\ncat '{self.dir}/out'\ncat '{self.dir}/said' >&2\n"
+                                      f"exit {status}\n")
+                    tool.chmod(0o755)
+                    env = on_path(tool.parent)
+                result = self.changelogs(news, news.split(" ", 2)[1], env)
                 self.assertEqual(result.returncode, 1)
                 if message.endswith(": "):
                     self.assertTrue(result.stderr.startswith(message), result.stderr)
@@ -324,10 +329,14 @@ OWNERS = {
     "/fx/musl/libc.a": "musl-dev:amd64",
     "/fx/gcc/libgcc.a": "libgcc-12-dev:amd64",
     "/fx/gcc/libgcc_s.a": "libgcc-s1:amd64",
+    "/fx/gcc/lib+gcc.a": "lib+gcc:i386",
+    "/fx/x/x.a": "x:all",
 }
 PACKAGES = {
     "musl-dev": ["amd64", "1.2.3-1", "musl", "1.2.3-1"],
     "libgcc-12-dev": ["amd64", "12.2.0-14+deb12u1", "gcc-12", "12.2.0-14+deb12u1"],
+    "lib+gcc": ["i386", "1:12.2.0+b1%", "gcc-12", "12"],
+    "x": ["all", "1", "x", "1"],
 }
 COMPONENTS_ASKED = [("musl", "MIT", "/fx/musl/libc.a"),
                     ("libgcc", "GPL-3.0-or-later WITH GCC-exception-3.1", "/fx/gcc/libgcc.a")]
@@ -350,19 +359,20 @@ else:
 """
 
 
-class Notices(Case):
+class Dpkg(Case):
+    """notices.py, with a stand-in for dpkg-query first on the PATH."""
     def setUp(self):
         super().setUp()
         self.doc = self.dir / "doc"
         self.copyrights = {"musl-dev": MUSL_COPYRIGHT, "libgcc-12-dev": GCC_COPYRIGHT}
 
-    def notices(self, components=COMPONENTS_ASKED):
+    def notices(self, components=COMPONENTS_ASKED, description="a description", vendor="W1_101166 developers"):
         shutil.rmtree(self.doc, ignore_errors=True)
         for package, text in self.copyrights.items():
             if text is not None:
                 self.write(f"doc/{package}/copyright", text)
-        self.write("dpkg.json", json.dumps({"owners": OWNERS, "packages": PACKAGES}))
-        dpkg_query = self.write("dpkg-query", f"#!{sys.executable}\n" + FAKE_DPKG_QUERY)
+        self.write("bin/dpkg.json", json.dumps({"owners": OWNERS, "packages": PACKAGES}))
+        dpkg_query = self.write("bin/dpkg-query", f"#!{sys.executable}\n" + FAKE_DPKG_QUERY)
         dpkg_query.chmod(0o755)
         shutil.rmtree(self.dir / "out", ignore_errors=True)
         (self.dir / "out").mkdir()
@@ -371,11 +381,14 @@ class Notices(Case):
                    "--program", "W1_101166", "--project", "W1_101166", "--version", "1.0.0",
                    "--system", "linux-x86_64", "--license", str(self.write("LICENSE", OUR_LICENSE)),
                    "--license-id", "MIT", "--copyright", "2026 the W1_101166 developers",
-                   "--contact", CONTACT, "--dpkg-query", str(dpkg_query), "--doc-dir", str(self.doc))
+                   "--contact", CONTACT, "--description", description, "--vendor", vendor,
+                   "--doc-dir", str(self.doc), env=on_path(dpkg_query.parent))
 
     def output(self, name):
         return (self.dir / "out" / name).read_text(encoding="utf-8")
 
+
+class Notices(Dpkg):
     def test_notices_are_whole_copyright_files(self):
         self.assert_ran(self.notices())
         rule = "-" * 72
@@ -452,13 +465,6 @@ License: MIT
  .
  THE SOFTWARE IS PROVIDED "AS IS".
 """)
-        self.assertEqual(json.loads(self.output("components.json")), [
-            {"component": "musl", "package": "musl-dev", "arch": "amd64",
-             "version": "1.2.3-1", "source": "musl", "source_version": "1.2.3-1", "license": "MIT"},
-            {"component": "libgcc", "package": "libgcc-12-dev", "arch": "amd64",
-             "version": "12.2.0-14+deb12u1", "source": "gcc-12",
-             "source_version": "12.2.0-14+deb12u1", "license": "GPL-3.0-or-later WITH GCC-exception-3.1"},
-        ])
 
     def test_what_stops_the_notices(self):
         cases = [
@@ -487,30 +493,27 @@ STRINGS = [
     ("letters beyond ASCII, in UTF-8", "é, ñ, → and 𝄞", "é, ñ, → and 𝄞"),
 ]
 
-COMPONENTS = [
-    {"component": "musl", "package": "musl-dev", "arch": "amd64",
-     "version": "1.2.3-1", "source": "musl", "source_version": "1.2.3-1", "license": "MIT"},
-    {"component": "libgcc", "package": "lib+gcc", "arch": "i386",
-     "version": "1:12.2.0+b1%", "source": "gcc-12", "source_version": "12",
-     "license": "GPL-3.0-or-later WITH GCC-exception-3.1"},
-    {"component": "lucent", "package": "x", "arch": "all",
-     "version": "1", "source": "x", "source_version": "1", "license": "LicenseRef-Lucent"},
-]
+SBOM_COMPONENTS = [("musl", "MIT", "/fx/musl/libc.a"),
+                   ("libgcc", "GPL-3.0-or-later WITH GCC-exception-3.1", "/fx/gcc/lib+gcc.a"),
+                   ("lucent", "LicenseRef-Lucent", "/fx/x/x.a")]
+SBOM_STEP = pathlib.Path(os.environ.get("W1_SBOM_STEP") or TEXTS.parent / "sbom.cmake")
 
 
-class Sbom(Case):
-    def sbom(self, components, description, *packages):
-        self.write("components.json", json.dumps(components))
-        (self.dir / "out").mkdir(exist_ok=True)
-        return run("sbom", "--components", str(self.dir / "components.json"),
-                   "--output-dir", str(self.dir / "out"), "--program", "W1_101166",
-                   "--version", "1.0.0", "--description", description,
-                   "--vendor", "W1_101166 developers", "--license-id", "MIT", *map(str, packages),
-                   env=dict(os.environ, SOURCE_DATE_EPOCH="1797290471"))
+class Sbom(Dpkg):
+    def sbom(self, description, *packages, vendor="W1_101166 developers"):
+        """The SBOM that notices.py writes, filled in by sbom.cmake for
+        each package as cpack runs it."""
+        self.copyrights.update({"lib+gcc": GCC_COPYRIGHT, "x": "Lucent\n"})
+        self.assert_ran(self.notices(SBOM_COMPONENTS, description, vendor))
+        return subprocess.run(["cmake", f"-DCPACK_W1_101166_SBOM={self.dir / 'out' / 'sbom.json'}",
+                               f"-DCPACK_OUTPUT_FILE_PREFIX={self.dir / 'out'}",
+                               f"-DCPACK_PACKAGE_FILES={';'.join(map(str, packages))}", "-P", SBOM_STEP],
+                              capture_output=True, text=True, check=False,
+                              env=dict(os.environ, SOURCE_DATE_EPOCH="1797290471"))
 
     def test_sbom(self):
         package = self.write("p.deb", "abc")
-        self.assert_ran(self.sbom(COMPONENTS, "a description", package))
+        self.assert_ran(self.sbom("a description", package))
         raw = (self.dir / "out" / "p.deb.cdx.json").read_text(encoding="utf-8")
         musl = "pkg:deb/debian/musl-dev@1.2.3-1?arch=amd64"
         gcc = "pkg:deb/debian/lib%2Bgcc@1%3A12.2.0%2Bb1%25?arch=i386"
@@ -568,19 +571,18 @@ class Sbom(Case):
         package = self.write("p.zip", "abc")
         for name, text, written in STRINGS:
             with self.subTest(name):
-                components = [dict(COMPONENTS[0], source_version=text)]
-                self.assert_ran(self.sbom(components, text, package))
+                self.assert_ran(self.sbom(text, package, vendor=text))
                 data = (self.dir / "out" / "p.zip.cdx.json").read_bytes()
                 bom = json.loads(data)
                 self.assertEqual(bom["metadata"]["component"]["description"], text)
-                self.assertEqual(bom["components"][0]["properties"][1]["value"], f"musl {text}")
+                self.assertEqual(bom["metadata"]["component"]["supplier"]["name"], text)
                 self.assertIn(f'"description": "{written}",\n'.encode("utf-8"), data)
-                self.assertIn(f'"value": "musl {written}"\n'.encode("utf-8"), data)
+                self.assertIn(f'"name": "{written}"\n'.encode("utf-8"), data)
                 self.assertNotRegex(data, rb"[\x00-\x09\x0b-\x1f]")
 
     def test_an_sbom_for_each_package(self):
         first, second = self.write("a.deb", "abc"), self.write("b.rpm", "abd")
-        self.assert_ran(self.sbom(COMPONENTS, "d", first, second))
+        self.assert_ran(self.sbom("d", first, second))
         serials = {json.loads((self.dir / "out" / f"{name}.cdx.json").read_text())["serialNumber"]
                    for name in ("a.deb", "b.rpm")}
         self.assertEqual(len(serials), 2)

@@ -126,7 +126,6 @@ if(NOT WIN32)
     include("${CMAKE_CURRENT_LIST_DIR}/../missing-tool.cmake")
     w1_101166_find_tool(W1_101166_DPKG_PARSECHANGELOG dpkg-dev dpkg-parsechangelog)
     set(changelogs "--debian=${PROJECT_BINARY_DIR}/debian/changelog" "--package=${CPACK_PACKAGE_NAME}"
-        "--dpkg-parsechangelog=${W1_101166_DPKG_PARSECHANGELOG}"
         "--rpm=${CPACK_RPM_CHANGELOG_FILE}" "--rpm-release=${CPACK_RPM_PACKAGE_RELEASE}")
 endif()
 w1_101166_text_step(news "${news}" "--version=${PROJECT_VERSION}" "--contact=${CPACK_PACKAGE_CONTACT}"

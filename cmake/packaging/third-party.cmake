@@ -81,7 +81,8 @@ w1_101166_text_step(notices ${components} "--output-dir=${third_party_dir}"
     "--version=${PROJECT_VERSION}" "--system=${CPACK_SYSTEM_NAME}"
     "--license=${PROJECT_SOURCE_DIR}/LICENSE" "--license-id=${W1_101166_LICENSE}"
     "--copyright=${W1_101166_COPYRIGHT_YEARS} ${W1_101166_COPYRIGHT_HOLDER}"
-    "--contact=${CPACK_PACKAGE_CONTACT}" "--dpkg-query=${W1_101166_DPKG_QUERY}")
+    "--contact=${CPACK_PACKAGE_CONTACT}" "--description=${CPACK_PACKAGE_DESCRIPTION_SUMMARY}"
+    "--vendor=${CPACK_PACKAGE_VENDOR}")
 
 # The notices where package-kinds.txt says: the .deb's copyright file, in
 # Debian's format, and the others' THIRD-PARTY-NOTICES, which RPM-based
@@ -100,10 +101,7 @@ else()
 endif()
 
 # The SBOMs, once each package is final (normalize-packages.cmake runs
-# first): sbom.cmake runs this with the packages.
+# first): sbom.cmake fills in this one for each package.
 list(APPEND CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/sbom.cmake")
 set(CPACK_W1_101166_PYTHON "${W1_101166_PYTHON}")
-set(CPACK_W1_101166_SBOM "${W1_101166_PYTHON}" "${CMAKE_CURRENT_LIST_DIR}/texts/sbom.py"
-    "--components=${third_party_dir}/components.json" "--program=${PROJECT_NAME}"
-    "--version=${PROJECT_VERSION}" "--description=${CPACK_PACKAGE_DESCRIPTION_SUMMARY}"
-    "--vendor=${CPACK_PACKAGE_VENDOR}" "--license-id=${W1_101166_LICENSE}")
+set(CPACK_W1_101166_SBOM "${third_party_dir}/sbom.json")

@@ -90,11 +90,11 @@ def changes(entry, first, following, escape=lambda text: text):
                                              break_long_words=False, break_on_hyphens=False))
 
 
-def read_back(changelog, entries, tool):
+def read_back(changelog, entries):
     """Stops the work, naming the first entry misread and with the first
     line the tool said, unless dpkg-parsechangelog reads back each entry's
     version and date (midnight, UTC), and no other."""
-    parsed = subprocess.run([tool, "--file", "-", "--all", "--format", "rfc822"], input=changelog,
+    parsed = subprocess.run(["dpkg-parsechangelog", "--file", "-", "--all", "--format", "rfc822"], input=changelog,
                             capture_output=True, check=False, **TEXT)
     said = " ".join(parsed.stderr.strip().split("\n")[0].split())
     said = f": {said}" if said else ""
@@ -115,7 +115,7 @@ def read_back(changelog, entries, tool):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n", maxsplit=1)[0])
     parser.add_argument("news")
-    for name in ("version", "contact", "debian", "package", "dpkg-parsechangelog", "rpm", "rpm-release"):
+    for name in ("version", "contact", "debian", "package", "rpm", "rpm-release"):
         parser.add_argument("--" + name)
     args = parser.parse_args()
     with open(args.news, newline="", **TEXT) as file:
@@ -124,7 +124,7 @@ def main():
     if args.debian:
         texts[args.debian] = "\n".join(DEBIAN.format(**vars(entry), package=args.package, contact=args.contact,
                                                      changes=changes(entry, "  * ", "    ")) for entry in entries)
-        read_back(texts[args.debian], entries, args.dpkg_parsechangelog)
+        read_back(texts[args.debian], entries)
     if args.rpm:
         # RPM would expand a per cent sign as a macro.
         texts[args.rpm] = "\n".join(RPM.format(**vars(entry), contact=args.contact, release=args.rpm_release,

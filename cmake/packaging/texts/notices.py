@@ -1,7 +1,9 @@
 """Writes the notices of the components linked into the program, each the
 copyright file of the Debian package that ships it, whole: into
-THIRD-PARTY-NOTICES, and into the .deb's copyright file; and what the SBOMs name of each, components.json. A fault is one line on
-standard error, and exit status 1."""
+THIRD-PARTY-NOTICES, and into the .deb's copyright file; and sbom.json, the
+CycloneDX 1.5 SBOM of every package but what is the package's own, which
+sbom.cmake fills in. A fault is one line on standard error, and exit
+status 1."""
 
 import argparse
 import json
@@ -36,8 +38,11 @@ COPYRIGHT = ("Format: https://www.debian.org/doc/packaging-manuals/copyright-for
              "Comment: {component} {version} (Debian's package {package}, {arch}):\n"
              " its notices are {path}, in full.\n",
              "\nLicense: {license_id}\n{dep5_license_text}\n")
-# What the SBOMs name of each component, in this order.
+# What dpkg-query shows of each component's package, in this order.
 NAMED = ("component", "package", "arch", "version", "source", "source_version", "license")
+# What sbom.cmake fills in for each package: its SHA-256, the serial number
+# made of it, the build's time, and the package's name.
+PER_PACKAGE = {name: f"<{name}>" for name in ("sha256", "serial", "timestamp", "package")}
 
 
 def field_lines(text):
@@ -46,15 +51,55 @@ def field_lines(text):
     return "\n".join(" " + ("." if line.strip(" \t") == "" else line) for line in text.rstrip("\n").split("\n"))
 
 
+def licenses(expression):
+    """A licence by its SPDX identifier where it is one, for the schema to
+    check against SPDX's list; otherwise as an expression."""
+    if re.fullmatch(r"[A-Za-z0-9.+-]+", expression) and not expression.startswith("LicenseRef-"):
+        return [{"license": {"id": expression}}]
+    return [{"expression": expression}]
+
+
+def library(component, program):
+    purl = "pkg:deb/debian/{}@{}?arch={}".format(
+        *(text.replace("%", "%25").replace("+", "%2B").replace(":", "%3A")
+          for text in (component["package"], component["version"])), component["arch"])
+    return {"type": "library", "bom-ref": purl, "supplier": {"name": "Debian"},
+            "name": component["component"], "version": component["version"],
+            "licenses": licenses(component["license"]), "purl": purl,
+            "properties": [{"name": f"{program}:debian-package", "value": component["package"]},
+                           {"name": f"{program}:debian-source",
+                            "value": f"{component['source']} {component['source_version']}"}]}
+
+
+def sbom(components, args):
+    """The SBOM: the program with its version and licence, and each
+    component as dpkg names it; what depends on the package is left for
+    sbom.cmake."""
+    libraries = [library(component, args.project) for component in components]
+    refs = [component["bom-ref"] for component in libraries]
+    program = {"type": "application", "bom-ref": args.project, "supplier": {"name": args.vendor},
+               "name": args.project, "version": args.version, "description": args.description,
+               "licenses": licenses(args.license_id),
+               "hashes": [{"alg": "SHA-256", "content": PER_PACKAGE["sha256"]}],
+               "properties": [{"name": f"{args.project}:package", "value": PER_PACKAGE["package"]}]}
+    bom = {"$schema": "http://cyclonedx.org/schema/bom-1.5.schema.json", "bomFormat": "CycloneDX",
+           "specVersion": "1.5", "serialNumber": f"urn:uuid:{PER_PACKAGE['serial']}",
+           "version": 1, "metadata": {"timestamp": PER_PACKAGE["timestamp"], "component": program},
+           "components": libraries,
+           "dependencies": [{"ref": args.project, "dependsOn": refs}] + [{"ref": ref, "dependsOn": []}
+                                                                        for ref in refs]}
+    return json.dumps(bom, indent=2, ensure_ascii=False) + "\n"
+
+
 def component_of(name, licence, path, args):
     """The Debian package that ships PATH, by dpkg, and its copyright file."""
-    search = subprocess.run([args.dpkg_query, "--search", path], capture_output=True, text=True, check=False)
+    search = subprocess.run(["dpkg-query", "--search", path], capture_output=True, text=True, check=False)
     # dpkg-query names diversions before the owner.
     owner = re.search(r"(?:^|\n)([^ ,:\n]+(?::[a-z0-9]+)?): ", search.stdout)
     if search.returncode != 0 or not owner:
         raise SystemExit(f"{path}, of {name}, is linked into {args.program}, but no Debian package owns it, "
                          "so there is no copyright file to take its notices from")
-    shown = subprocess.run([args.dpkg_query, "--show", "--showformat=${Package}\n${Architecture}\n${Version}\n"
+    shown = subprocess.run(["dpkg-query", "--show", "--showformat=${Package}\n${Architecture}\n${Version}\n"
                             "${source:Package}\n${source:Version}", owner[1]],
                            capture_output=True, text=True, check=False)
     if shown.returncode != 0:
@@ -74,7 +119,7 @@ def main():
     parser.add_argument("--component", nargs=3, action="append", required=True, metavar=("NAME", "LICENCE", "FILE"),
                         help="a component, its SPDX licence, and a file the link takes from it")
     for name in ("output-dir", "program", "project", "version", "system", "license", "license-id",
-                 "copyright", "contact", "dpkg-query"):
+                 "copyright", "contact", "description", "vendor"):
         parser.add_argument("--" + name, required=True)
     parser.add_argument("--doc-dir", default="/usr/share/doc", help="where each package's copyright file is")
     args = parser.parse_args()
@@ -87,8 +132,7 @@ def main():
     written = {name: head.format(**ours) + "".join(part.format(**c, rule=ours["rule"]) for c in components)
                + tail.format(**ours)
                for name, (head, part, tail) in {"THIRD-PARTY-NOTICES": NOTICES, "copyright": COPYRIGHT}.items()}
-    written["components.json"] = json.dumps([{key: c[key] for key in NAMED} for c in components], indent=2,
-                                            ensure_ascii=False) + "\n"
+    written["sbom.json"] = sbom(components, args)
     os.makedirs(args.output_dir, exist_ok=True)
     for name, text in written.items():
         with open(os.path.join(args.output_dir, name), "w", **TEXT) as file:
