@@ -8,6 +8,7 @@
 #
 # W1_PACKAGES     the packages of the release tree, with their SBOMs
 # W1_VERSION      the version in project()
+# W1_SUMMARY      the summary in project()
 # W1_GENERATORS   the kinds of package the tree makes, one a line
 # W1_COMPONENTS   the components the program may link, one a line as
 #                 NAME|FILE|ALLOWED: FILE, by its real path, is one the
@@ -20,7 +21,7 @@
 load helpers
 
 setup_file() {
-	: "${W1_PACKAGES:?}" "${W1_VERSION:?}" "${W1_GENERATORS:?}" "${W1_COMPONENTS:?}" "${W1_MAP:?}"
+	: "${W1_PACKAGES:?}" "${W1_VERSION:?}" "${W1_SUMMARY:?}" "${W1_GENERATORS:?}" "${W1_COMPONENTS:?}" "${W1_MAP:?}"
 	export PACKAGES=$W1_PACKAGES COMPONENTS="$BATS_FILE_TMPDIR/components"
 	# Each component with the Debian package installed here that owns its
 	# file: NAME PACKAGE ARCHITECTURE VERSION, one a line.
@@ -171,7 +172,7 @@ purl_version() {
 	echo "${version//:/%3A}"
 }
 
-@test "every SBOM names its package's hash, the program, and each component at the version installed" {
+@test "every SBOM names its package's hash, the program with its summary, and each component at the version installed" {
 	local package sbom list expected=$BATS_TEST_TMPDIR/expected name debian arch version
 	mapfile -t list < <(packages "$PACKAGES")
 	while read -r name debian arch version; do
@@ -182,9 +183,9 @@ purl_version() {
 		sbom=$package.cdx.json
 		echo "# $(basename "$sbom")" >&2
 		[ "$(jq -r '[.bomFormat, .specVersion] | @tsv' "$sbom")" = "CycloneDX	1.5" ]
-		[ "$(jq -r '.metadata.component | [.name, .version, .licenses[0].license.id,
+		[ "$(jq -r '.metadata.component | [.name, .version, .description, .licenses[0].license.id,
 			(.hashes[] | select(.alg == "SHA-256") | .content)] | @tsv' "$sbom")" = \
-			"W1_101166	$W1_VERSION	MIT	$(sha256sum "$package" | cut -d' ' -f1)" ]
+			"W1_101166	$W1_VERSION	$W1_SUMMARY	MIT	$(sha256sum "$package" | cut -d' ' -f1)" ]
 		jq -r '.components[] | [.name, .version, .purl] | @tsv' "$sbom" | sort | diff -u "$expected" -
 		while read -r name debian arch version; do
 			licence_agrees "$(jq -r --arg name "$name" '.components[] | select(.name == $name) |

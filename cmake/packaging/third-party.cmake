@@ -81,22 +81,34 @@ w1_101166_text_step(notices ${components} "--output-dir=${third_party_dir}"
     "--version=${PROJECT_VERSION}" "--system=${CPACK_SYSTEM_NAME}"
     "--license=${PROJECT_SOURCE_DIR}/LICENSE" "--license-id=${W1_101166_LICENSE}"
     "--copyright=${W1_101166_COPYRIGHT_YEARS} ${W1_101166_COPYRIGHT_HOLDER}"
-    "--contact=${CPACK_PACKAGE_CONTACT}" "--description=${CPACK_PACKAGE_DESCRIPTION_SUMMARY}"
+    "--contact=${CPACK_PACKAGE_CONTACT}" "--description=${PROJECT_DESCRIPTION}"
     "--vendor=${CPACK_PACKAGE_VENDOR}")
 
-# The notices where package-kinds.txt says: the .deb's copyright file, in
-# Debian's format, and the others' THIRD-PARTY-NOTICES, which RPM-based
-# systems mark as a licence (THIRD-PARTY-NOTICES.txt on Windows, which
-# opens a file by its extension). The Linux packages install into /usr.
-if(WIN32)
-    install(FILES "${third_party_dir}/THIRD-PARTY-NOTICES" DESTINATION . RENAME THIRD-PARTY-NOTICES.txt
-        COMPONENT archive EXCLUDE_FROM_ALL)
-else()
-    install(FILES "${third_party_dir}/copyright" DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_PACKAGE_NAME}"
-        COMPONENT deb EXCLUDE_FROM_ALL)
-    install(FILES "${third_party_dir}/THIRD-PARTY-NOTICES" DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
-    install(FILES "${third_party_dir}/THIRD-PARTY-NOTICES" DESTINATION "${W1_101166_RPM_LICENCE_DIR}"
-        COMPONENT rpm EXCLUDE_FROM_ALL)
+# The notices where package-kinds.txt puts them, in each kind's own
+# component: a file named copyright is the .deb's, in Debian's format, and
+# the others' THIRD-PARTY-NOTICES (.txt on Windows, which opens a file by
+# its extension). The Linux packages install into /usr.
+set(placed "")
+string(TOLOWER "${CMAKE_SYSTEM_NAME}" system)
+foreach(kind IN LISTS W1_101166_KINDS_${system})
+    set(component ${W1_101166_KIND_${kind}_component})
+    if(component IN_LIST placed)
+        continue()
+    endif()
+    list(APPEND placed ${component})
+    string(REPLACE PACKAGE "${CPACK_PACKAGE_NAME}" where "${W1_101166_KIND_${kind}_notices}")
+    string(REGEX REPLACE "^(TOP|usr)/" "" where "${where}")
+    cmake_path(GET where PARENT_PATH folder)
+    cmake_path(GET where FILENAME name)
+    string(REGEX REPLACE "[.]txt$" "" made "${name}")
+    if(folder STREQUAL "")
+        set(folder .)
+    endif()
+    install(FILES "${third_party_dir}/${made}" DESTINATION "${folder}" RENAME "${name}"
+        COMPONENT ${component} EXCLUDE_FROM_ALL)
+endforeach()
+if(NOT WIN32)
+    # RPM-based systems mark a licence as one.
     list(APPEND CPACK_RPM_USER_FILELIST "%license /usr/${W1_101166_RPM_LICENCE_DIR}/THIRD-PARTY-NOTICES")
 endif()
 
