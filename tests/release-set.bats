@@ -580,7 +580,8 @@ teardown() {
 # The tree's .sha256 files only mark what cpack made: the release writes
 # each of the file it takes.
 @test "a .sha256 in a tree has no part in the release's own" {
-	local bad=$BATS_TEST_TMPDIR/bad out=$BATS_TEST_TMPDIR/out file
+	local bad=$BATS_TEST_TMPDIR/bad/release out=$BATS_TEST_TMPDIR/out file
+	mkdir "${bad%/*}"
 	cp -r "$TREE" "$bad"
 	for file in "$bad"/*.sha256; do
 		sha256sum /etc/hostname >"$file"
