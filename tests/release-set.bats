@@ -336,7 +336,7 @@ rpm_signer() {
 			mkdir "$at/out" "$at/.out.unfinished.mine"
 			echo mine >"$at/.out.unfinished.mine/mine"
 			;;
-		"a set that is not one release, into folders that are not there")
+		"a set that is not one release")
 			mkdir "$at/bad"
 			cp "$TREE"/*.deb "$TREE"/*.deb.sha256 "$TREE"/*.deb.cdx.json "$at/bad/"
 			;;
@@ -369,7 +369,7 @@ rpm_signer() {
 		a hidden folder of the caller's, named as the run's own, beside an empty folder|out|released|
 		a new folder in folders that are not there|new/er/out|released|
 		a name with rpm's macros in it|o%(echo x)%{?_sysconfdir}|released|
-		a set that is not one release, into folders that are not there|new/er/out|refused|holds one source archive
+		a set that is not one release|out|refused|holds one source archive
 	EOF
 	report_failed
 }
@@ -566,15 +566,28 @@ teardown() {
 		fi
 	done <<-'EOF'
 		no source archive|holds one source archive
-		a package that does not match its .sha256|.deb.sha256 is not the SHA-256 of
-		a package changed, whose .sha256 names another package|.deb.sha256 is not the SHA-256 of
-		a package changed, whose .sha256 names /etc/hostname|.deb.sha256 is not the SHA-256 of
+		a package that does not match its .sha256|.deb.cdx.json does not give
+		a package changed, whose .sha256 names another package|.deb.cdx.json does not give
+		a package changed, whose .sha256 names /etc/hostname|.deb.cdx.json does not give
 		a package changed, with its .sha256 made again|.deb.cdx.json does not give
 		a package without its SBOM|has no SBOM that jq can read
 		two different files of one name|and they differ
 		a package of another version|is not of version
 	EOF
 	report_failed
+}
+
+# The tree's .sha256 files only mark what cpack made: the release writes
+# each of the file it takes.
+@test "a .sha256 in a tree has no part in the release's own" {
+	local bad=$BATS_TEST_TMPDIR/bad/release out=$BATS_TEST_TMPDIR/out file
+	mkdir "${bad%/*}"
+	cp -r "$TREE" "$bad"
+	for file in "$bad"/*.sha256; do
+		sha256sum /etc/hostname >"$file"
+	done
+	"$RELEASE" -o "$out" --gather "$bad" >/dev/null
+	diff -r "$UNSIGNED" "$out"
 }
 
 # Each case sets up a fresh clone as its shell code says, in it (with $src,
