@@ -672,10 +672,11 @@ clone_with_a_preset_of_its_own() {
 # the checkout's build/, and is run as tools/release from the checkout,
 # with a CDPATH that has a tools/ of its own.
 @test "a release is of the commit checked out as it began, whatever the checkout does meanwhile, is whole wherever the checkout went, says so in its last line, and shares no tree with another run of it" {
-	local src="$BATS_TEST_TMPDIR/with blank/src" stubs=$BATS_TEST_TMPDIR/stubs out a cmake deb decoy=$BATS_TEST_TMPDIR/decoy
+	local src="$BATS_TEST_TMPDIR/with blank/src" stubs=$BATS_TEST_TMPDIR/stubs out a cmake deb decoy=$BATS_TEST_TMPDIR/decoy nickname
 	clone_with_a_preset_of_its_own "$src"
 	a=$(git -C "$src" rev-parse HEAD)
-	sed -i 's/"Pako"/"Pablo"/' "$src/W1_101166.cpp"
+	nickname=$(sed -n 9p "$PROFILE")
+	sed -i "s/\"$nickname\"/\"${nickname}x\"/" "$src/W1_101166.cpp"
 	git -C "$src" -c user.name=test -c user.email=test@w1-101166.invalid commit -q -am "Another nickname"
 	git -C "$src" branch -q other
 	git -C "$src" checkout -q --detach "$a"
