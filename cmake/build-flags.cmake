@@ -77,13 +77,8 @@ else()
     else()
         # glibc's checks need an optimised build, and warn without one.
         target_compile_options(W1_101166 PRIVATE $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3>)
-        target_link_options(W1_101166 PRIVATE -static-pie)
-        # Relative relocations packed into a few words each: less for the
-        # start of a PIE to read and apply.
-        include(CheckLinkerFlag)
-        check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" W1_101166_HAVE_RELR)
-        if(W1_101166_HAVE_RELR)
-            target_link_options(W1_101166 PRIVATE -Wl,-z,pack-relative-relocs)
-        endif()
+        # Relative relocations packed into a few words each (binutils
+        # 2.38): less for the start of a PIE to read and apply.
+        target_link_options(W1_101166 PRIVATE -static-pie -Wl,-z,pack-relative-relocs)
     endif()
 endif()
