@@ -1,7 +1,4 @@
-# The program's compiler and linker flags: warnings, and reproducibility,
-# so that no build path or time gets into the output, for every program;
-# then those of the .exe, of a sanitized build, or of the Linux program's
-# hardening and its static link.
+# The program's flags; no build path gets into the output.
 
 target_compile_options(W1_101166 PRIVATE
     -Wall -Wextra -Wpedantic -Wformat=2 -Wconversion -Wsign-conversion
