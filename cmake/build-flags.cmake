@@ -1,7 +1,4 @@
-# The program's compiler and linker flags: warnings, and reproducibility,
-# so that no build path or time gets into the output, for every program;
-# then those of the .exe, of a sanitized build, or of the Linux program's
-# hardening and its static link.
+# The program's flags; no build path gets into the output.
 
 target_compile_options(W1_101166 PRIVATE
     -Wall -Wextra -Wpedantic -Wformat=2 -Wconversion -Wsign-conversion
@@ -48,18 +45,37 @@ else()
     if(W1_101166_LIBC STREQUAL "musl")
         # musl has no _FORTIFY_SOURCE; and its start-up (1.2.3) does not
         # know packed relative relocations: a program linked with them
-        # crashes before main.
-        w1_101166_link_with_musl(W1_101166)
+        # crashes before main. A static PIE: rcrt1.o relocates the program
+        # before anything else runs, since there is no dynamic loader.
+        w1_101166_ask_compiler(crtbegin -print-file-name=crtbeginS.o)
+        w1_101166_ask_compiler(crtend -print-file-name=crtendS.o)
+        w1_101166_ask_compiler(libgcc -print-file-name=libgcc.a)
+        set(lib "${W1_101166_MUSL_LIBRARY_DIR}")
+        # musl's headers, complete for C, in place of glibc's and those of
+        # the compiler and its C++ library: a use of that fails the link.
+        target_compile_options(W1_101166 PRIVATE -nostdinc)
+        target_include_directories(W1_101166 SYSTEM PRIVATE "${W1_101166_MUSL_INCLUDE_DIR}")
+        set(static_pie -static-pie)
+        if(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
+            # 32-bit ARM's driver passes glibc's loader on with
+            # -static-pie, so the linker is told there is none. Nor are
+            # there unwind tables, which would ask for libgcc's unwinder:
+            # the program throws nothing.
+            list(APPEND static_pie -Wl,--no-dynamic-linker)
+            target_compile_options(W1_101166 PRIVATE -fno-exceptions -fno-unwind-tables -fno-asynchronous-unwind-tables)
+        endif()
+        # Start and end files around the objects; libgcc and libc call each
+        # other (32-bit ARM's division by zero raises a signal), so they
+        # are searched as a group.
+        target_link_options(W1_101166 PRIVATE ${static_pie} -nostdlib "${lib}/rcrt1.o" "${lib}/crti.o" "${crtbegin}")
+        target_link_libraries(W1_101166 PRIVATE
+            -Wl,--start-group "${lib}/libc.a" "${libgcc}" -Wl,--end-group
+            "${crtend}" "${lib}/crtn.o")
     else()
         # glibc's checks need an optimised build, and warn without one.
         target_compile_options(W1_101166 PRIVATE $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3>)
-        target_link_options(W1_101166 PRIVATE -static-pie)
-        # Relative relocations packed into a few words each: less for the
-        # start of a PIE to read and apply.
-        include(CheckLinkerFlag)
-        check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" W1_101166_HAVE_RELR)
-        if(W1_101166_HAVE_RELR)
-            target_link_options(W1_101166 PRIVATE -Wl,-z,pack-relative-relocs)
-        endif()
+        # Relative relocations packed into a few words each (binutils
+        # 2.38): less for the start of a PIE to read and apply.
+        target_link_options(W1_101166 PRIVATE -static-pie -Wl,-z,pack-relative-relocs)
     endif()
 endif()

@@ -1,6 +1,5 @@
-# The compiler as the build runs it, with the words that came with it
-# (CXX="ccache g++" gives ccache as the compiler and g++ as an argument),
-# and a way to ask it things: its target, the files of its runtime.
+# The compiler with the words that came with it (CXX="ccache g++" gives
+# CMake ccache as the compiler, g++ as an argument), and a way to ask it.
 
 include_guard(GLOBAL)
 

@@ -1,11 +1,8 @@
-# Cross-build the Linux program for another architecture with Debian's cross
-# compiler for it, linked statically against Debian's musl for it
-# (musl-dev:<arch>, through dpkg's multiarch) by cmake/musl.cmake. The
-# architecture is W1_101166_DEBIAN_ARCH, by Debian's name, one of those in
-# linux-architectures.txt. The suites run the program under qemu-user where
-# it is installed: the i386 one too, since an x86-64 kernel may be built
-# without 32-bit support. (riscv64 has no musl in Debian 12, so it is not
-# among them.)
+# Cross-build the Linux program for W1_101166_DEBIAN_ARCH, a Debian
+# architecture of linux-architectures.txt, with Debian's cross compiler and
+# musl-dev:<arch>. The suites run it under qemu-user, the i386 one too,
+# since an x86-64 kernel may be built without 32-bit support. (riscv64 has
+# no musl in Debian 12.)
 
 set(CMAKE_SYSTEM_NAME Linux)
 

@@ -1,16 +1,13 @@
 # Every option of the project, and the facts about this tree that follow
-# from them: its C library, whether it builds the hardened program, and
-# whether it makes packages. The build flags, the packaging and the choice
-# of suites all go by these, so that what a tree builds, packs and tests
-# cannot disagree.
+# from them (its C library, whether it builds the hardened program, whether
+# it makes packages), which the flags, the packaging and the suites all go
+# by.
 
 option(BUILD_TESTING "Register the test suites" ON)
 option(W1_101166_SANITIZE "Build with AddressSanitizer and UBSan (glibc, dynamically linked)" OFF)
 
-# What a releaser gives through the environment (tools/release --help):
-# cpack signs with the keys they name, and tools/release writes the
-# manifests for the addresses. The suites, their fixtures and distcheck
-# pack with them unset, as anyone else would.
+# What a releaser gives through the environment (tools/release --help),
+# which the suites and distcheck unset, to pack as anyone else would.
 set(W1_101166_RELEASER_VARIABLES W1_101166_SIGNING_KEY W1_101166_AUTHENTICODE_CERT
     W1_101166_AUTHENTICODE_KEY W1_101166_AUTHENTICODE_PKCS12 W1_101166_AUTHENTICODE_PKCS11_MODULE
     W1_101166_AUTHENTICODE_SECRET W1_101166_AUTHENTICODE_TIMESTAMP W1_101166_AUTHENTICODE_ROOT W1_101166_DOWNLOAD_URL W1_101166_HOMEPAGE
@@ -35,23 +32,18 @@ if(NOT WIN32)
     include("${CMAKE_CURRENT_LIST_DIR}/musl.cmake")
 endif()
 
-# W1_101166_HARDENED_LINUX_BUILD: the tree builds the Linux program
-# optimised, hardened and linked as a package would carry it, in a tree of
-# the one configuration Release (in any case, as CMake matches it). Its
-# file, its rebuild and its packages are checked only there; the Windows
-# tree's own suites check the .exe.
+# W1_101166_HARDENED_LINUX_BUILD: the Linux program as a package carries
+# it, optimised and hardened, whose file and packages the suites check.
 set(W1_101166_HARDENED_LINUX_BUILD FALSE)
 if(NOT WIN32 AND NOT multi_config AND build_type STREQUAL "release" AND NOT W1_101166_SANITIZE)
     set(W1_101166_HARDENED_LINUX_BUILD TRUE)
 endif()
 
 # w1_101166_find_texts_python(VARIABLE WHY): the python3 that runs the text
-# steps (cmake/packaging/texts) in VARIABLE, found by FindPython3; or, where
-# there is none, VARIABLE false and WHY saying so, with the fix.
+# steps (cmake/packaging/texts) in VARIABLE; or VARIABLE false and WHY.
 function(w1_101166_find_texts_python variable why)
-    # Debian's python3 before any other: a pyenv or conda python3 first on
-    # the PATH would be found first, and has none of Debian's python3-*
-    # modules that some steps import (msi.py, manifests.py).
+    # Debian's python3, with its python3-* modules, before a pyenv or conda
+    # one first on the PATH.
     if(NOT DEFINED Python3_ROOT_DIR AND NOT DEFINED ENV{Python3_ROOT_DIR})
         set(Python3_ROOT_DIR /usr)
     endif()
@@ -64,15 +56,11 @@ function(w1_101166_find_texts_python variable why)
     endif()
 endfunction()
 
-# W1_101166_MAKES_PACKAGES: the tree makes packages, and only a hardened
-# Release tree does, whose packages the suites check; where it does not,
-# configure says why (W1_101166_NO_PACKAGES_REASON). The notices of the
-# code linked in are taken from Debian's packages, by the text steps, which
-# W1_101166_PYTHON runs.
+# W1_101166_MAKES_PACKAGES: only a hardened Release tree makes packages;
+# where it does not, configure says why (W1_101166_NO_PACKAGES_REASON).
 find_program(W1_101166_DPKG_QUERY dpkg-query)
 if(W1_101166_DPKG_QUERY AND W1_101166_LIBC STREQUAL "musl")
-    # musl in folders of one's own builds the program, but its notices
-    # cannot be vouched for.
+    # musl of one's own builds the program, but has no notices to copy.
     execute_process(COMMAND "${W1_101166_DPKG_QUERY}" --search "${W1_101166_MUSL_LIBRARY_DIR}/libc.a"
         RESULT_VARIABLE musl_not_owned OUTPUT_QUIET ERROR_QUIET)
 endif()

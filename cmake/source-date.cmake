@@ -1,13 +1,10 @@
 # The one date of a build, W1_101166_SOURCE_DATE_EPOCH (and as a day,
 # W1_101166_SOURCE_DATE), so that every file made from a commit is the
-# same whenever and wherever it is made. The first of:
-#   1. SOURCE_DATE_EPOCH, when the caller gives one;
-#   2. the time of the commit checked out in this source tree, when the
-#      source folder is itself the top of a git work tree (a download
-#      unpacked inside some other repository must not take that one's);
-#   3. the commit time that `git archive` wrote into commit-time.cmake
-#      (export-subst in .gitattributes), for a download without .git;
-#   4. today, with a warning that says why each of these was missing.
+# same whenever and wherever it is made. The first of: SOURCE_DATE_EPOCH;
+# the time of the commit checked out, where the source folder has a .git
+# of its own (a download unpacked inside another repository must not take
+# that one's); the commit time that `git archive` wrote into
+# commit-time.cmake (export-subst); today, with a warning.
 
 include_guard(GLOBAL)
 include("${CMAKE_CURRENT_LIST_DIR}/commit-time.cmake")
@@ -20,12 +17,9 @@ if(DEFINED ENV{SOURCE_DATE_EPOCH} AND NOT epoch MATCHES "^[0-9]+$")
     # from wrapping the one line.)
     message(FATAL_ERROR " SOURCE_DATE_EPOCH is '${epoch}', which is not a number of seconds since 1970-01-01: set it to one, or unset it to date the build by its commit")
 elseif(NOT DEFINED ENV{SOURCE_DATE_EPOCH} AND GIT_FOUND AND EXISTS "${PROJECT_SOURCE_DIR}/.git")
-    # Only a .git of its own: a download unpacked inside another repository
-    # is not dated by that one's commit.
     set(date_source "the commit")
     execute_process(COMMAND "${GIT_EXECUTABLE}" log -1 --format=%ct
-        WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}" RESULT_VARIABLE git_failed
-        OUTPUT_VARIABLE epoch ERROR_VARIABLE git_error OUTPUT_STRIP_TRAILING_WHITESPACE)
+        WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}" OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE)
     # A new commit, or another branch checked out, dates the build anew:
     # configure runs again when either changes.
     execute_process(COMMAND "${GIT_EXECUTABLE}" rev-parse --path-format=absolute --git-path HEAD --git-path logs/HEAD
@@ -42,14 +36,8 @@ if(NOT epoch MATCHES "^[0-9]+$")
     set(date_source "the commit time that git archive recorded")
 endif()
 if(NOT epoch MATCHES "^[0-9]+$")
-    string(REGEX REPLACE "\n.*" "" git_error "${git_error}")
-    set(why "git was not found")
-    if(git_failed)
-        set(why "git refused ${PROJECT_SOURCE_DIR}: ${git_error}")
-    elseif(GIT_FOUND)
-        set(why "${PROJECT_SOURCE_DIR} is not a git checkout")
-    endif()
-    message(WARNING "The build is dated today, so its packages differ from day to day: SOURCE_DATE_EPOCH is not set; ${why}; no commit time was recorded by git archive")
+    # git's own reason, where it refused the checkout, is above.
+    message(WARNING "The build is dated today, so its packages differ from day to day: SOURCE_DATE_EPOCH is not set, ${PROJECT_SOURCE_DIR} has no commit that git could read, and no commit time was recorded by git archive")
     string(TIMESTAMP epoch "%s" UTC)
     set(date_source "today")
 endif()

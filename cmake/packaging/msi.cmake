@@ -6,7 +6,7 @@ w1_101166_find_tool(W1_101166_MSIBUILD msitools msibuild)
 w1_101166_find_tool(W1_101166_MSIINFO msitools msiinfo)
 execute_process(COMMAND "${W1_101166_PYTHON}" -c "import olefile" RESULT_VARIABLE no_olefile OUTPUT_QUIET ERROR_QUIET)
 if(no_olefile)
-    w1_101166_missing_tool("${W1_101166_PYTHON} cannot import olefile, with which the .msi is made the same whoever makes it (Debian's python3-olefile, which tests/install-deps installs)")
+    message(FATAL_ERROR "${W1_101166_PYTHON} cannot import olefile, with which the .msi is made the same whoever makes it (Debian's python3-olefile, which tests/install-deps installs)")
 endif()
 # The version the .exe carries in its VERSIONINFO, which Windows
 # Installer's file rules go by.
