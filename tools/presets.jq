@@ -17,3 +17,9 @@ def native_workflows($all):
 # tools/release runs.
 def package_workflows($all):
 	$all.workflowPresets[] | select(any(.steps[]; .type == "package")) | .name;
+
+# The folder the workflow $name builds in: its configure preset's
+# binaryDir, ${presetName} put in; ${sourceDir} is the caller's to put in.
+def binary_dir($all; $name):
+	($all.workflowPresets[] | select(.name == $name) | .steps[0].name) as $configure
+	| inherited($all; "configurePresets"; $configure; "binaryDir") | gsub("\\$\\{presetName\\}"; $configure);

@@ -25,9 +25,8 @@ if(CPACK_GENERATOR STREQUAL "DEB" AND CPACK_PACKAGE_DIRECTORY MATCHES "[^ -~]")
     endif()
 endif()
 
-# Archive times: the date of the build, not of the packing, and in UTC,
-# since a .zip keeps them in local time.
-if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-    set(ENV{SOURCE_DATE_EPOCH} "${CPACK_W1_101166_SOURCE_DATE_EPOCH}")
-endif()
+# Archive times: the date of the build, which its changelogs and manual
+# page carry too, not of the packing; and in UTC, since a .zip keeps them
+# in local time.
+set(ENV{SOURCE_DATE_EPOCH} "${CPACK_W1_101166_SOURCE_DATE_EPOCH}")
 set(ENV{TZ} UTC0)

@@ -106,11 +106,11 @@ foreach(kind IN LISTS W1_101166_KINDS_${system})
     endif()
     install(FILES "${third_party_dir}/${made}" DESTINATION "${folder}" RENAME "${name}"
         COMPONENT ${component} EXCLUDE_FROM_ALL)
+    if(kind STREQUAL "RPM")
+        # RPM-based systems mark a licence as one.
+        list(APPEND CPACK_RPM_USER_FILELIST "%license /usr/${folder}/${name}")
+    endif()
 endforeach()
-if(NOT WIN32)
-    # RPM-based systems mark a licence as one.
-    list(APPEND CPACK_RPM_USER_FILELIST "%license /usr/${W1_101166_RPM_LICENCE_DIR}/THIRD-PARTY-NOTICES")
-endif()
 
 # The SBOMs, once each package is final (normalize-packages.cmake runs
 # first): sbom.cmake fills in this one for each package.
