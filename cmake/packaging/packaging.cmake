@@ -56,6 +56,10 @@ else()
 # section entries of its own, which lintian takes for a shared library
 # that names none of the libraries it needs. It needs none.
 @CPACK_PACKAGE_NAME@: shared-library-lacks-prerequisites [usr/bin/W1_101166]
+# The copyright file carries, whole and as they are, the copyright files of
+# the Debian packages whose code is linked in: an old address of the Free
+# Software Foundation in one of them is that package's to bring up to date.
+@CPACK_PACKAGE_NAME@: old-fsf-address-in-copyright-file
 ]=])
     install(FILES "${PROJECT_BINARY_DIR}/debian/changelog.gz"
         DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_PACKAGE_NAME}" COMPONENT deb EXCLUDE_FROM_ALL)
