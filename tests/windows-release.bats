@@ -4,10 +4,10 @@
 # the .msi once made, by a throwaway certificate authority (a root, an
 # intermediate, and the signer), with the key in a PEM file, in a PKCS#12
 # file with a passphrase, and in a SoftHSM2 token; each still printing the
-# profile under Wine; keys and certificates that cannot sign refused before
-# the build, each with its cause; and the winget manifests of the .msi and
-# the .zip and the Scoop manifest of the .zip, where their catalogues take
-# them.
+# profile under Wine; a signature that does not verify stopping cpack;
+# keys and certificates that cannot sign refused before the build, each
+# with its cause; and the winget manifests of the .msi and the .zip and
+# the Scoop manifest of the .zip, where their catalogues take them.
 #
 # W1_BUILD_DIR   the configured and built Windows tree
 # W1_SOURCE_DIR  the source tree
@@ -281,24 +281,51 @@ unsigned_tree() {
 	[ ! -e "$out/manifests" ] && [ ! -e "$out/bucket" ]
 }
 
-@test "with a certificate named, an unsigned .msi is refused in one line before anything is gathered" {
-	local out=$BATS_TEST_TMPDIR/out
-	unsigned_tree "$BATS_TEST_TMPDIR/tree"
-	run env W1_101166_AUTHENTICODE_CERT="$CA/signer.chain.pem" W1_101166_AUTHENTICODE_KEY="$CA/signer.key" \
-		W1_101166_AUTHENTICODE_ROOT="$CA/root.pem" "$RELEASE" -o "$out" --gather "$BATS_TEST_TMPDIR/tree"
-	[ "$status" -ne 0 ]
-	[ "${#lines[@]}" -eq 1 ]
-	[[ $output == "release: "*"/$MSI_NAME does not verify against the root that W1_101166_AUTHENTICODE_ROOT names: "* ]]
-	[ ! -e "$out" ]
+# case_variables SETTINGS: the array vars, of what a case's SETTINGS name:
+# CERT, KEY, PKCS12 (files of the authority's), SECRET (file: one of its
+# files, or env:NAME), MODULE (SoftHSM2's), TIMESTAMP, URL, and ROOT, the
+# authority's root unless the case names another.
+case_variables() {
+	local setting value
+	vars=("W1_101166_AUTHENTICODE_ROOT=$CA/root.pem")
+	for setting in $1; do
+		value=${setting#*=}
+		case $setting in
+		CERT=* | KEY=[!p]* | PKCS12=* | ROOT=?*) value=$CA/$value ;;
+		SECRET=file:*) value=file:$CA/${value#file:} ;;
+		MODULE) value=$MODULE ;;
+		esac
+		vars+=("W1_101166_AUTHENTICODE_${setting%%=*}=$value")
+	done
+	vars=("${vars[@]/W1_101166_AUTHENTICODE_URL=/W1_101166_DOWNLOAD_URL=}")
+	vars=("${vars[@]/W1_101166_AUTHENTICODE_MODULE=/W1_101166_AUTHENTICODE_PKCS11_MODULE=}")
 }
 
-# Run without --gather, where a cmake that would build says so. A case's
-# variables: CERT, KEY, PKCS12 (files of the authority's), SECRET (file:
-# one of its files, or env:NAME), MODULE (SoftHSM2's), TIMESTAMP, URL, and
-# ROOT, the authority's root unless the case names another. A passphrase
-# given in the clear is never shown.
+# cpack signs each file, and verifies it, before it is packed or kept.
+@test "signed by cpack, a file that does not verify against the root stops the packing in one line naming its cause, and no package is left" {
+	local case settings expected failed=() vars out status row=0
+	while IFS='|' read -r case settings expected; do
+		case_variables "$settings"
+		out=$BATS_TEST_TMPDIR/$((++row))
+		status=0
+		(export "${vars[@]}" && pack "$W1_BUILD_DIR" "$out") 2>"$out.err" || status=$?
+		if [ "$status" -eq 0 ] || ! grep -F "$expected" "$out.err" | grep -Fq 'authenticode-sign: '; then
+			failed+=("$case: status $status, and no line of authenticode-sign's saying '$expected': $(cat "$out.err")")
+		elif compgen -G "$out/*.msi" >/dev/null || compgen -G "$out/*.zip" >/dev/null; then
+			failed+=("$case: packages were left: $(ls "$out")")
+		fi
+	done <<-'EOF'
+		a root that is not the chain's|CERT=signer.chain.pem KEY=signer.key ROOT=other.pem|does not verify against the root that W1_101166_AUTHENTICODE_ROOT names: PKCS7 routines:PKCS7_verify:certificate verify error
+		no root named|CERT=signer.chain.pem KEY=signer.key ROOT=|W1_101166_AUTHENTICODE_ROOT names no file that can be read
+	EOF
+	report_failed
+}
+
+# Run without --gather, where a cmake that would build says so; each
+# case's variables as case_variables has them. A passphrase given in the
+# clear is never shown.
 @test "each key, certificate, passphrase, PIN, time-stamping server or address that cannot serve is refused in one line naming its cause, before anything is built" {
-	local stubs=$BATS_TEST_TMPDIR/stubs out=$BATS_TEST_TMPDIR/out case settings expected failed=() cmake setting value vars
+	local stubs=$BATS_TEST_TMPDIR/stubs out=$BATS_TEST_TMPDIR/out case settings expected failed=() cmake vars
 	cmake=$(command -v cmake)
 	mkdir "$stubs"
 	# A workflow would build; a script (-P) builds nothing.
@@ -310,18 +337,7 @@ unsigned_tree() {
 	EOF
 	chmod +x "$stubs/cmake"
 	while IFS='|' read -r case settings expected; do
-		vars=("W1_101166_AUTHENTICODE_ROOT=$CA/root.pem")
-		for setting in $settings; do
-			value=${setting#*=}
-			case $setting in
-			CERT=* | KEY=[!p]* | PKCS12=* | ROOT=?*) value=$CA/$value ;;
-			SECRET=file:*) value=file:$CA/${value#file:} ;;
-			MODULE) value=$MODULE ;;
-			esac
-			vars+=("W1_101166_AUTHENTICODE_${setting%%=*}=$value")
-		done
-		vars=("${vars[@]/W1_101166_AUTHENTICODE_URL=/W1_101166_DOWNLOAD_URL=}")
-		vars=("${vars[@]/W1_101166_AUTHENTICODE_MODULE=/W1_101166_AUTHENTICODE_PKCS11_MODULE=}")
+		case_variables "$settings"
 		run env "PATH=$stubs:$PATH" "${vars[@]}" "$RELEASE" -o "$out"
 		if [ "$status" -eq 0 ] || [ "${#lines[@]}" -ne 1 ] || [[ $output != "release: "*"$expected"* ]]; then
 			failed+=("$case: status $status, and not one line saying '$expected': $output")
