@@ -296,11 +296,13 @@ unsigned_tree() {
 # case_variables SETTINGS: the array vars, of what a case's SETTINGS name:
 # CERT, KEY, PKCS12 (files of the authority's), SECRET (file: one of its
 # files, or env:NAME), MODULE (SoftHSM2's; MODULE=trust, p11-kit's),
-# TIMESTAMP, URL, and ROOT, the authority's root unless the case names
-# another.
+# TIMESTAMP, URL, and ROOT: the authority's root unless the case names
+# another, and none where it names an address alone, since the release
+# tries the signing wherever a W1_101166_AUTHENTICODE_* is set.
 case_variables() {
 	local setting value
-	vars=("W1_101166_AUTHENTICODE_ROOT=$CA/root.pem")
+	vars=()
+	[[ $1 == URL=* ]] || vars=("W1_101166_AUTHENTICODE_ROOT=$CA/root.pem")
 	for setting in $1; do
 		value=${setting#*=}
 		case $setting in
