@@ -4,7 +4,8 @@
 # the .msi once made, by a throwaway certificate authority (a root, an
 # intermediate, and the signer), with the key in a PEM file, in a PKCS#12
 # file with a passphrase, and in a SoftHSM2 token; each still printing the
-# profile under Wine; keys and certificates that cannot sign refused before
+# profile under Wine; a signature that does not verify stopping cpack;
+# keys, certificates, passphrases and PINs that cannot sign refused before
 # the build, each with its cause; and the winget manifests of the .msi and
 # the .zip and the Scoop manifest of the .zip, where their catalogues take
 # them.
@@ -119,7 +120,11 @@ setup_file() {
 		certificate server intermediate serverauth
 		certificate anyuse intermediate anyuse
 		echo 'a pass phrase' >passphrase
+		printf 'a pass phrase\r\n' >passphrase.crlf
+		printf 'a pass phrase' >passphrase.bare
 		echo 'another one' >wrong
+		: >empty
+		openssl x509 -in signer.pem -outform DER -out signer.cer
 		openssl pkey -in signer.key -aes256 -passout file:passphrase -out signer.encrypted.key
 		openssl pkcs12 -export -in signer.pem -inkey signer.key -certfile intermediate.chain.pem \
 			-passout file:passphrase -out signer.p12
@@ -130,11 +135,18 @@ setup_file() {
 		SOFTHSM2_CONF=$CA/softhsm2.conf softhsm2-util --init-token --free --label w1-101166 \
 			--so-pin 12345678 --pin 1234 >/dev/null
 		openssl pkcs8 -topk8 -nocrypt -in signer.key -outform DER -out signer.der
-		SOFTHSM2_CONF=$CA/softhsm2.conf pkcs11-tool --module "$(module)" --token-label w1-101166 --login --pin 1234 \
-			--write-object signer.der --type privkey --id 01 --label signer >/dev/null 2>&1
+		printf '1234\r\n' >pin.crlf
+		openssl pkcs8 -topk8 -nocrypt -in other.key -outform DER -out other.der
+		for key in signer:01 other:02; do
+			SOFTHSM2_CONF=$CA/softhsm2.conf pkcs11-tool --module "$(module)" --token-label w1-101166 --login --pin 1234 \
+				--write-object "${key%:*}.der" --type privkey --id "${key#*:}" --label "${key%:*}" >/dev/null 2>&1
+		done
 	)
-	export SOFTHSM2_CONF=$CA/softhsm2.conf W1_TEST_PIN=1234 W1_TEST_NOT_THE_PIN=4321 MODULE
+	export SOFTHSM2_CONF=$CA/softhsm2.conf W1_TEST_PIN=1234 W1_TEST_NOT_THE_PIN=4321 W1_TEST_EMPTY='' MODULE TRUST_MODULE
 	MODULE=$(module)
+	# A module that has tokens, and not that one: p11-kit's, which the
+	# PKCS#11 engine comes with.
+	TRUST_MODULE=$(dpkg-query -L p11-kit-modules | grep -m 1 '/p11-kit-trust\.so$')
 
 	# A stand-in for the source archive, which a release needs and the
 	# Windows tree does not make; and the Windows tree packed and released
@@ -281,24 +293,76 @@ unsigned_tree() {
 	[ ! -e "$out/manifests" ] && [ ! -e "$out/bucket" ]
 }
 
-@test "with a certificate named, an unsigned .msi is refused in one line before anything is gathered" {
-	local out=$BATS_TEST_TMPDIR/out
-	unsigned_tree "$BATS_TEST_TMPDIR/tree"
-	run env W1_101166_AUTHENTICODE_CERT="$CA/signer.chain.pem" W1_101166_AUTHENTICODE_KEY="$CA/signer.key" \
-		W1_101166_AUTHENTICODE_ROOT="$CA/root.pem" "$RELEASE" -o "$out" --gather "$BATS_TEST_TMPDIR/tree"
-	[ "$status" -ne 0 ]
-	[ "${#lines[@]}" -eq 1 ]
-	[[ $output == "release: "*"/$MSI_NAME does not verify against the root that W1_101166_AUTHENTICODE_ROOT names: "* ]]
-	[ ! -e "$out" ]
+# case_variables SETTINGS: the array vars, of what a case's SETTINGS name:
+# CERT, KEY, PKCS12 (files of the authority's), SECRET (file: one of its
+# files, or env:NAME), MODULE (SoftHSM2's; MODULE=trust, p11-kit's),
+# TIMESTAMP, URL, and ROOT: the authority's root unless the case names
+# another, and none where it names an address alone, since the release
+# tries the signing wherever a W1_101166_AUTHENTICODE_* is set.
+case_variables() {
+	local setting value
+	vars=()
+	[[ $1 == URL=* ]] || vars=("W1_101166_AUTHENTICODE_ROOT=$CA/root.pem")
+	for setting in $1; do
+		value=${setting#*=}
+		case $setting in
+		CERT=* | KEY=[!p]* | PKCS12=* | ROOT=?*) value=$CA/$value ;;
+		SECRET=file:*) value=file:$CA/${value#file:} ;;
+		MODULE) value=$MODULE ;;
+		MODULE=trust) value=$TRUST_MODULE ;;
+		esac
+		vars+=("W1_101166_AUTHENTICODE_${setting%%=*}=$value")
+	done
+	vars=("${vars[@]/W1_101166_AUTHENTICODE_URL=/W1_101166_DOWNLOAD_URL=}")
+	vars=("${vars[@]/W1_101166_AUTHENTICODE_MODULE=/W1_101166_AUTHENTICODE_PKCS11_MODULE=}")
 }
 
-# Run without --gather, where a cmake that would build says so. A case's
-# variables: CERT, KEY, PKCS12 (files of the authority's), SECRET (file:
-# one of its files, or env:NAME), MODULE (SoftHSM2's), TIMESTAMP, URL, and
-# ROOT, the authority's root unless the case names another. A passphrase
-# given in the clear is never shown.
+# The probe signs a small .exe with what the release is given, as cpack
+# will, and verifies it.
+@test "a passphrase or PIN is the first line of its file, whether it ends in LF, in CR LF or in nothing, or the value of a variable; each signs" {
+	local case settings failed=() vars
+	while IFS='|' read -r case settings; do
+		case_variables "$settings"
+		run env "${vars[@]}" "$W1_SOURCE_DIR/cmake/packaging/authenticode-sign" --probe
+		[ "$status" -eq 0 ] && [ -z "$output" ] || failed+=("$case: status $status: $output")
+	done <<-'EOF'
+		an encrypted key, its passphrase in a file|CERT=signer.chain.pem KEY=signer.encrypted.key SECRET=file:passphrase
+		an encrypted key, its passphrase in a file with CR LF line ends|CERT=signer.chain.pem KEY=signer.encrypted.key SECRET=file:passphrase.crlf
+		a PKCS#12 file, its passphrase in a file with CR LF line ends|PKCS12=signer.p12 SECRET=file:passphrase.crlf
+		a PKCS#12 file, its passphrase in a file with no line end|PKCS12=signer.p12 SECRET=file:passphrase.bare
+		a token, its PIN in a file with CR LF line ends|CERT=signer.chain.pem KEY=pkcs11:token=w1-101166;object=signer MODULE SECRET=file:pin.crlf
+		a token, its PIN in a variable|CERT=signer.chain.pem KEY=pkcs11:token=w1-101166;object=signer MODULE SECRET=env:W1_TEST_PIN
+	EOF
+	report_failed
+}
+
+# cpack signs each file, and verifies it, before it is packed or kept.
+@test "signed by cpack, a file that does not verify against the root stops the packing in one line naming its cause, and no package is left" {
+	local case settings expected failed=() vars out status row=0
+	while IFS='|' read -r case settings expected; do
+		case_variables "$settings"
+		out=$BATS_TEST_TMPDIR/$((++row))
+		status=0
+		(export "${vars[@]}" && pack "$W1_BUILD_DIR" "$out") 2>"$out.err" || status=$?
+		if [ "$status" -eq 0 ] || ! grep -F "$expected" "$out.err" | grep -Fq 'authenticode-sign: '; then
+			failed+=("$case: status $status, and no line of authenticode-sign's saying '$expected': $(cat "$out.err")")
+		elif compgen -G "$out/*.msi" >/dev/null || compgen -G "$out/*.zip" >/dev/null; then
+			failed+=("$case: packages were left: $(ls "$out")")
+		fi
+	done <<-'EOF'
+		a root that is not the chain's|CERT=signer.chain.pem KEY=signer.key ROOT=other.pem|does not verify against the root that W1_101166_AUTHENTICODE_ROOT names: PKCS7 routines:PKCS7_verify:certificate verify error
+		no root named|CERT=signer.chain.pem KEY=signer.key ROOT=|W1_101166_AUTHENTICODE_ROOT names no file that can be read
+	EOF
+	report_failed
+}
+
+# Run without --gather, where a cmake that would build says so; each
+# case's variables as case_variables has them. A passphrase given in the
+# clear is never shown.
 @test "each key, certificate, passphrase, PIN, time-stamping server or address that cannot serve is refused in one line naming its cause, before anything is built" {
-	local stubs=$BATS_TEST_TMPDIR/stubs out=$BATS_TEST_TMPDIR/out case settings expected failed=() cmake setting value vars
+	local stubs=$BATS_TEST_TMPDIR/stubs out=$BATS_TEST_TMPDIR/out case settings expected failed=() cmake vars
+	# shellcheck disable=SC2034 # set, and not exported, as a releaser may leave it
+	local W1_TEST_UNEXPORTED=1234
 	cmake=$(command -v cmake)
 	mkdir "$stubs"
 	# A workflow would build; a script (-P) builds nothing.
@@ -310,18 +374,8 @@ unsigned_tree() {
 	EOF
 	chmod +x "$stubs/cmake"
 	while IFS='|' read -r case settings expected; do
-		vars=("W1_101166_AUTHENTICODE_ROOT=$CA/root.pem")
-		for setting in $settings; do
-			value=${setting#*=}
-			case $setting in
-			CERT=* | KEY=[!p]* | PKCS12=* | ROOT=?*) value=$CA/$value ;;
-			SECRET=file:*) value=file:$CA/${value#file:} ;;
-			MODULE) value=$MODULE ;;
-			esac
-			vars+=("W1_101166_AUTHENTICODE_${setting%%=*}=$value")
-		done
-		vars=("${vars[@]/W1_101166_AUTHENTICODE_URL=/W1_101166_DOWNLOAD_URL=}")
-		vars=("${vars[@]/W1_101166_AUTHENTICODE_MODULE=/W1_101166_AUTHENTICODE_PKCS11_MODULE=}")
+		case_variables "$settings"
+		rm -f "$BATS_TEST_TMPDIR/built"
 		run env "PATH=$stubs:$PATH" "${vars[@]}" "$RELEASE" -o "$out"
 		if [ "$status" -eq 0 ] || [ "${#lines[@]}" -ne 1 ] || [[ $output != "release: "*"$expected"* ]]; then
 			failed+=("$case: status $status, and not one line saying '$expected': $output")
@@ -341,16 +395,26 @@ unsigned_tree() {
 		a missing certificate|CERT=missing.pem KEY=signer.key|missing.pem, rb)
 		a missing key|CERT=signer.chain.pem KEY=missing.key|missing.key, rb)
 		a certificate without its key|CERT=signer.chain.pem|only one is set
+		a certificate in DER|CERT=signer.cer KEY=signer.key|/signer.cer') is not in PEM: it names the certificate, and the intermediates a CA delivers with it, in PEM
 		an encrypted key and no passphrase|CERT=signer.chain.pem KEY=signer.encrypted.key|bad password read
 		an encrypted key and the wrong passphrase|CERT=signer.chain.pem KEY=signer.encrypted.key SECRET=file:wrong|bad password read
 		a PKCS#12 file and the wrong passphrase|PKCS12=signer.p12 SECRET=file:wrong|mac verify failure
-		a PKCS#12 file and a variable that is not set|PKCS12=signer.p12 SECRET=env:W1_TEST_NOT_SET|no variable W1_TEST_NOT_SET is set
+		a PKCS#12 file and a variable that is not set|PKCS12=signer.p12 SECRET=env:W1_TEST_NOT_SET|W1_101166_AUTHENTICODE_SECRET is 'env:W1_TEST_NOT_SET', and no variable W1_TEST_NOT_SET is exported to the release (one set in the shell alone needs export W1_TEST_NOT_SET)
+		a PKCS#12 file and a variable set but not exported|PKCS12=signer.p12 SECRET=env:W1_TEST_UNEXPORTED|no variable W1_TEST_UNEXPORTED is exported to the release (one set in the shell alone needs export W1_TEST_UNEXPORTED)
+		a PKCS#12 file and an empty variable|PKCS12=signer.p12 SECRET=env:W1_TEST_EMPTY|W1_101166_AUTHENTICODE_SECRET is 'env:W1_TEST_EMPTY', and the passphrase or PIN there is empty
+		an encrypted key and an empty file|CERT=signer.chain.pem KEY=signer.encrypted.key SECRET=file:empty|/empty', and the passphrase or PIN there is empty
+		a passphrase file that is not there|PKCS12=signer.p12 SECRET=file:missing|/missing', which cannot be read: head: cannot open
+		a passphrase and no key for it to unlock|SECRET=file:passphrase|W1_101166_AUTHENTICODE_CERT and _KEY, or _PKCS12, name no key to sign with
 		a PKCS#12 file and a certificate too|PKCS12=signer.p12 CERT=signer.chain.pem|names them again
 		a passphrase given in the clear|PKCS12=signer.p12 SECRET=a-pass-phrase|is neither file:PATH nor env:NAME
 		a token and the wrong PIN|CERT=signer.chain.pem KEY=pkcs11:token=w1-101166;object=signer MODULE SECRET=env:W1_TEST_NOT_THE_PIN|PIN incorrect
-		a token that is not there|CERT=signer.chain.pem KEY=pkcs11:token=none;object=signer MODULE SECRET=env:W1_TEST_PIN|object not found
+		a token and no PIN|CERT=signer.chain.pem KEY=pkcs11:token=w1-101166;object=signer MODULE|W1_101166_AUTHENTICODE_KEY is a key in a token, which needs its PIN: W1_101166_AUTHENTICODE_SECRET names none
+		a token and an empty PIN|CERT=signer.chain.pem KEY=pkcs11:token=w1-101166;object=signer MODULE SECRET=env:W1_TEST_EMPTY|and the passphrase or PIN there is empty
+		a key in the token that is not the certificate's|CERT=signer.chain.pem KEY=pkcs11:token=w1-101166;object=other MODULE SECRET=env:W1_TEST_PIN|: Failed to checking the consistency of a private key: pkcs11:token=w1-101166;object=other; x509 certificate routines:X509_check_private_key:key values mismatch
+		a token that is not there|CERT=signer.chain.pem KEY=pkcs11:token=none;object=signer MODULE SECRET=env:W1_TEST_PIN|: No matching initialized token was found for private key
+		a module that lacks the token|CERT=signer.chain.pem KEY=pkcs11:token=w1-101166;object=signer MODULE=trust SECRET=env:W1_TEST_PIN|/p11-kit-trust.so'): No matching initialized token was found for private key
 		a token and no module|CERT=signer.chain.pem KEY=pkcs11:token=w1-101166;object=signer SECRET=env:W1_TEST_PIN|names no PKCS#11 module
-		a time-stamping server that cannot be reached|CERT=signer.chain.pem KEY=signer.key TIMESTAMP=http://127.0.0.1:9/|W1_101166_AUTHENTICODE_TIMESTAMP ('http://127.0.0.1:9/'): system library:conn_state:Connection refused
+		a time-stamping server that cannot be reached|CERT=signer.chain.pem KEY=signer.key TIMESTAMP=http://127.0.0.1:9/|W1_101166_AUTHENTICODE_TIMESTAMP ('http://127.0.0.1:9/'): HTTP failure: Failed to get data from http://127.0.0.1:9/; system library:conn_state:Connection refused
 		an address that is not http|URL=ftp://example.org/{file}|which is not an http:// or https:// address without blanks, with {file} for the file's name and {version} for the version
 		an address without the file's name|URL=https://example.org/{version}/|which is not an http:// or https:// address without blanks, with {file} for the file's name and {version} for the version
 		a placeholder of no known name|URL=https://example.org/{name}/{file}|which is not an http:// or https:// address without blanks, with {file} for the file's name and {version} for the version

@@ -1,8 +1,9 @@
 # Where the releaser names a code-signing certificate, authenticode-sign,
 # beside this file, which says what the releaser names, signs the Windows
-# program with Authenticode: run by cpack before it packs, each staged
-# .exe, and after, each .msi it made; so that every package, its checksum
-# and its SBOM are of the signed program. None named, nothing changes.
+# program with Authenticode, each file verified against the releaser's
+# root before it is kept: run by cpack before it packs, each staged .exe,
+# and after, each .msi it made; so that every package, its checksum and
+# its SBOM are of the signed program. None named, nothing changes.
 
 if("$ENV{W1_101166_AUTHENTICODE_CERT}$ENV{W1_101166_AUTHENTICODE_KEY}$ENV{W1_101166_AUTHENTICODE_PKCS12}" STREQUAL "")
     return()
