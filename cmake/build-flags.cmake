@@ -1,5 +1,7 @@
 # The program's flags; no build path gets into the output.
 
+include("${CMAKE_CURRENT_LIST_DIR}/compiler.cmake")
+
 target_compile_options(W1_101166 PRIVATE
     -Wall -Wextra -Wpedantic -Wformat=2 -Wconversion -Wsign-conversion
     -Wshadow -Wcast-qual -Wnull-dereference -Wundef
@@ -9,10 +11,9 @@ target_compile_options(W1_101166 PRIVATE
 
 if(WIN32)
     # stdio from msvcrt.dll, which every Windows has, rather than MinGW-w64's
-    # own printf, which its headers pick wherever _GNU_SOURCE is defined, as
-    # g++ defines it. That printf brings its floating-point conversions
-    # (gdtoa) into the .exe, more than doubling it and under terms of their
-    # own, for a text that has no conversion at all.
+    # own printf, which g++'s _GNU_SOURCE selects: that brings gdtoa's
+    # floating-point conversions into the .exe, more than doubling it and
+    # under terms of their own, for a text with no conversion at all.
     target_compile_definitions(W1_101166 PRIVATE __USE_MINGW_ANSI_STDIO=0)
     # No link time in the PE header; the rest of the runtime linked in, so
     # that it needs only the DLLs that Windows ships; loaded at a random
@@ -29,9 +30,9 @@ elseif(W1_101166_SANITIZE)
 else()
     # The Linux program: a hardened static PIE.
     target_compile_options(W1_101166 PRIVATE -fPIE -fstack-protector-strong -fstack-clash-protection)
-    if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|i.86")
+    if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|i.86")
         target_compile_options(W1_101166 PRIVATE -fcf-protection=full)
-    elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "aarch64|arm64")
+    elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
         # Signed return addresses hold on any CPU that has PAC; the branch
         # targets, like CET's on x86, wait for a C library that has them.
         target_compile_options(W1_101166 PRIVATE -mbranch-protection=standard)

@@ -36,12 +36,12 @@ if(entries MATCHES "(^|\n)160000 ([^\n]*)")
     message(FATAL_ERROR " dist: ${CMAKE_MATCH_2} is a submodule, whose files the archive cannot hold")
 endif()
 
-# git archive reads the config and attributes of its repository, the
-# user's and the system's, and GIT_* variables, where core.autocrlf,
-# tar.umask or an export-ignore would change what it gives; gzip reads
-# GZIP. So both run with none of it, git in a bare clone of its own: the
-# commit's .gitattributes alone count. The clone checks the checkout's
-# owner again, which the user's own git has trusted above.
+# The user's and the system's git config and attributes, the repository's
+# own, GIT_* variables and GZIP would each change what git archive and gzip
+# give (core.autocrlf, tar.umask, an export-ignore): both run with none of
+# them, git in a bare clone of its own, where the commit's .gitattributes
+# alone count. The clone trusts the checkout's owner, as the user's own git
+# did above.
 set(stage "${BINARY_DIR}/dist-stage")
 file(REMOVE_RECURSE "${stage}")
 file(WRITE "${stage}/.gitconfig" "[safe]\n\tdirectory = *\n")
@@ -50,6 +50,7 @@ set(archive "${BINARY_DIR}/${NAME}.tar.gz")
 execute_process(
     COMMAND ${clean} "${GIT}" clone -q --bare --shared -- "${SOURCE_DIR}" "${stage}/repository"
     COMMAND_ERROR_IS_FATAL ANY)
+# Written aside and renamed: a failed run leaves no archive.
 execute_process(
     COMMAND ${clean} "${GIT}" -C "${stage}/repository" -c tar.umask=022
         archive "--prefix=${NAME}/" "${commit}"

@@ -16,20 +16,17 @@ set(source "${top}/${NAME}")
 set(build "${top}/build")
 set(prefix "${top}/prefix")
 
-# The reason on a line of its own, as CMake would wrap it in an error. What
-# is kept is made writable again, so that whoever ran the check can remove it.
-function(fail what)
-    message(NOTICE "distcheck: ${what}")
-    execute_process(COMMAND chmod -R u+w "${top}")
-    message(FATAL_ERROR "distcheck failed; ${top} is kept to look into")
-endfunction()
 # run(WHAT ARGS...): execute_process(COMMAND ARGS...), whose every command
-# must succeed; a failure stops the check, naming WHAT.
+# must succeed. A failure stops the check with WHAT on a line of its own,
+# as CMake would wrap it in an error; what is kept is made writable again,
+# so that whoever ran the check can remove it.
 function(run what)
     message(STATUS "distcheck: ${what}")
     execute_process(COMMAND ${ARGN} RESULTS_VARIABLE results)
     if(NOT results MATCHES "^(0;)*0$")
-        fail("${what} failed: ${results}")
+        message(NOTICE "distcheck: ${what} failed: ${results}")
+        execute_process(COMMAND chmod -R u+w "${top}")
+        message(FATAL_ERROR "distcheck failed; ${top} is kept to look into")
     endif()
 endfunction()
 # Every entry of the unpacked tree, with its mode and time, a link's target
@@ -57,11 +54,8 @@ run("the behaviour suite of the unpacked tree" "${CMAKE_CTEST_COMMAND}" --test-d
 
 run("installing into ${prefix}" "${CMAKE_COMMAND}" --install "${build}" --prefix "${prefix}")
 run("uninstalling" "${CMAKE_COMMAND}" --build "${build}" --target uninstall)
-file(GLOB_RECURSE left RELATIVE "${prefix}" "${prefix}/*")
-if(left)
-    list(JOIN left ", " left)
-    fail("the uninstall left files behind in ${prefix}: ${left}")
-endif()
+run("checking that the uninstall left nothing in ${prefix}"
+    find "${prefix}" ! -type d -printf "left behind: %P\\n" -exec false {} +)
 
 file(RELATIVE_PATH program "${BINARY_DIR}" "${PROGRAM}")
 run("comparing ${program} built from the archive with ${PROGRAM}" cmp -- "${PROGRAM}" "${build}/${program}")

@@ -1,20 +1,17 @@
-# What an install put in place, for the uninstall to take away that alone:
-# each file as it was written, DESTDIR and all, with its SHA-256
-# ("SHA256  PATH" a line), in a record of its own per DESTDIR in the build
-# tree, so that an uninstall takes away only what was installed into its
-# own DESTDIR. The install rules (CMakeLists.txt) call the functions; run
-# as a script in the build tree, this file is the uninstall.
+# The install's record, for the uninstall to take away what the install
+# put in place and nothing else: "SHA256  PATH" a file, DESTDIR and all, in
+# a record of its own per DESTDIR in the build tree. The install rules
+# (CMakeLists.txt) call the functions; run as a script in the build tree,
+# this file is the uninstall.
 
-# The record of this run's DESTDIR in the build tree BINARY_DIR; a DESTDIR
-# of "/", or with a slash at its end, puts the files where one without it
-# does.
-function(w1_101166_install_record_file binary_dir var)
+# The record of this run's DESTDIR, in BINARY_DIR; a DESTDIR of "/", or
+# with a slash at its end, puts the files where one without it does.
+macro(w1_101166_record_of binary_dir)
     string(REGEX REPLACE "/+$" "" destdir "$ENV{DESTDIR}")
     string(SHA256 key "${destdir}")
     string(SUBSTRING "${key}" 0 16 key)
-    set(${var} "${binary_dir}/install-record-${key}.txt" PARENT_SCOPE)
-    set(W1_101166_DESTDIR "${destdir}" PARENT_SCOPE)
-endfunction()
+    set(record "${binary_dir}/install-record-${key}.txt")
+endmacro()
 
 # Before anything is installed, a folder the record could not hold, one
 # file a line as CMake reads it (no newline, ';' or bracket) and writes it
@@ -32,14 +29,16 @@ function(w1_101166_install_check)
     endif()
 endfunction()
 
-# After: an earlier install's lines stay, and the uninstall reads from the
-# end, so that a file installed again is held to its last hash.
+# After: the record of the last install into a DESTDIR, which its
+# uninstall takes away.
 function(w1_101166_install_record binary_dir)
-    w1_101166_install_record_file("${binary_dir}" record)
+    w1_101166_record_of("${binary_dir}")
+    set(lines "")
     foreach(file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
-        file(SHA256 "${W1_101166_DESTDIR}${file}" hash)
-        file(APPEND "${record}" "${hash}  ${W1_101166_DESTDIR}${file}\n")
+        file(SHA256 "${destdir}${file}" hash)
+        string(APPEND lines "${hash}  ${destdir}${file}\n")
     endforeach()
+    file(WRITE "${record}" "${lines}")
 endfunction()
 
 if(NOT CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
@@ -49,32 +48,26 @@ cmake_policy(VERSION 3.25)
 # The uninstall: a file changed since, or now a link or a folder, is the
 # user's, and is left, with a line naming it. Folders stay: the install
 # may have found them there.
-w1_101166_install_record_file("${CMAKE_BINARY_DIR}" record)
+w1_101166_record_of("${CMAKE_BINARY_DIR}")
 if(NOT EXISTS "${record}")
-    message(FATAL_ERROR " Nothing to uninstall: ${record} is missing, so this tree was not installed with DESTDIR=${W1_101166_DESTDIR}")
+    message(FATAL_ERROR " Nothing to uninstall: ${record} is missing, so this tree was not installed with DESTDIR=${destdir}")
 endif()
 # A line a file: the install refused what a line or a list cannot hold.
 # (file(STRINGS) would drop the bytes of a letter beyond ASCII.)
 file(READ "${record}" lines)
 string(REGEX REPLACE "\n$" "" lines "${lines}")
 string(REPLACE "\n" ";" lines "${lines}")
-list(REVERSE lines)
-set(seen "")
 foreach(line IN LISTS lines)
     string(SUBSTRING "${line}" 0 64 recorded)
     string(SUBSTRING "${line}" 66 -1 file)
-    if(file IN_LIST seen OR NOT (EXISTS "${file}" OR IS_SYMLINK "${file}"))
-        continue()
-    endif()
-    list(APPEND seen "${file}")
     set(hash "")
-    if(NOT IS_SYMLINK "${file}" AND NOT IS_DIRECTORY "${file}")
+    if(EXISTS "${file}" AND NOT IS_SYMLINK "${file}" AND NOT IS_DIRECTORY "${file}")
         file(SHA256 "${file}" hash)
     endif()
     if(hash STREQUAL recorded)
         message(STATUS "Removing ${file}")
         file(REMOVE "${file}")
-    else()
+    elseif(EXISTS "${file}" OR IS_SYMLINK "${file}")
         message(NOTICE "uninstall: left ${file}, which was changed since the install")
     endif()
 endforeach()

@@ -6,8 +6,7 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(triplet x86_64-w64-mingw32)
-include("${CMAKE_CURRENT_LIST_DIR}/missing-tool.cmake")
-w1_101166_find_tool(CMAKE_CXX_COMPILER g++-mingw-w64-x86-64 ${triplet}-g++ ${triplet}-g++-posix ${triplet}-g++-win32)
+find_program(CMAKE_CXX_COMPILER NAMES ${triplet}-g++ ${triplet}-g++-posix ${triplet}-g++-win32 REQUIRED)
 find_program(CMAKE_RC_COMPILER NAMES ${triplet}-windres)
 
 find_program(W1_101166_WINE NAMES wine)

@@ -3,21 +3,14 @@
 # otherwise. Only the builder's choice is cached: where none was made, each
 # configure looks again, and takes musl once it is installed.
 #
-# musl is Debian's musl-dev for the compiler's target: CMake has read
-# Debian's multiarch name from the folders the compiler links from (no
-# option asks every compiler for it: clang 19 refuses -print-multiarch),
-# and musl's triplet is that name with "gnu" turned into "musl"
-# (x86_64-linux-musl, arm-linux-musleabihf). Or it is where
-# W1_101166_MUSL_INCLUDE_DIR and W1_101166_MUSL_LIBRARY_DIR point.
-
-include("${CMAKE_CURRENT_LIST_DIR}/compiler.cmake")
+# musl is Debian's musl-dev for the compiler's target, whose triplet is
+# Debian's multiarch name, as CMake read it from the folders the compiler
+# links from, with "gnu" turned into "musl" (x86_64-linux-musl,
+# arm-linux-musleabihf); no option asks every compiler for it (clang 19
+# refuses -print-multiarch). Or it is where W1_101166_MUSL_INCLUDE_DIR and
+# W1_101166_MUSL_LIBRARY_DIR point.
 
 string(REGEX REPLACE "-gnu([a-z0-9_]*)$" "-musl\\1" musl_triplet "${CMAKE_LIBRARY_ARCHITECTURE}")
-if(NOT musl_triplet MATCHES "-musl")
-    # A compiler that links from no folder of Debian's: configure names
-    # where musl would be all the same.
-    set(musl_triplet "<arch>-linux-musl")
-endif()
 set(W1_101166_MUSL_INCLUDE_DIR "/usr/include/${musl_triplet}" CACHE PATH "musl's headers")
 set(W1_101166_MUSL_LIBRARY_DIR "/usr/lib/${musl_triplet}" CACHE PATH "musl's start files and libc.a")
 set(musl_found FALSE)
@@ -28,7 +21,6 @@ endif()
 set(searched "${W1_101166_MUSL_INCLUDE_DIR} and ${W1_101166_MUSL_LIBRARY_DIR}")
 
 set(W1_101166_LIBC "" CACHE STRING "C library of the Linux program: musl or glibc; empty, musl where it is found and glibc elsewhere")
-set_property(CACHE W1_101166_LIBC PROPERTY STRINGS "" musl glibc)
 if(W1_101166_LIBC STREQUAL "")
     set(W1_101166_LIBC glibc)
     if(musl_found AND NOT W1_101166_SANITIZE)

@@ -1,7 +1,7 @@
 # Every option of the project, and the facts about this tree that follow
-# from them (its C library, whether it builds the hardened program, whether
-# it makes packages), which the flags, the packaging and the suites all go
-# by.
+# from them (its C library, whether it is the Release build the packages
+# carry, whether it makes packages), which the flags, the packaging and
+# the suites all go by.
 
 option(BUILD_TESTING "Register the test suites" ON)
 option(W1_101166_SANITIZE "Build with AddressSanitizer and UBSan (glibc, dynamically linked)" OFF)
@@ -14,61 +14,36 @@ set(W1_101166_RELEASER_VARIABLES W1_101166_SIGNING_KEY W1_101166_AUTHENTICODE_CE
     W1_101166_PUBLISHER_URL W1_101166_VERSIONS_URL)
 
 # A plain configure with no build type is a release build, not CMake's
-# unoptimised empty one.
+# unoptimised empty one. W1_101166_RELEASE_BUILD: a Release build of one
+# configuration, as the packages carry the program (unless sanitized).
 get_property(multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
 if(NOT CMAKE_BUILD_TYPE AND NOT multi_config)
     set(CMAKE_BUILD_TYPE Release CACHE STRING "Build type" FORCE)
 endif()
 string(TOLOWER "${CMAKE_BUILD_TYPE}" build_type)
-
-# compile_commands.json, which clang-tidy reads, in every tree whose
-# generator can write it, unless the builder turned it off. CMake declares
-# the variable empty when neither did.
-if("${CMAKE_EXPORT_COMPILE_COMMANDS}" STREQUAL "")
-    set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+set(W1_101166_RELEASE_BUILD FALSE)
+if(NOT multi_config AND build_type STREQUAL "release")
+    set(W1_101166_RELEASE_BUILD TRUE)
 endif()
 
 if(NOT WIN32)
     include("${CMAKE_CURRENT_LIST_DIR}/musl.cmake")
 endif()
 
-# W1_101166_HARDENED_LINUX_BUILD: the Linux program as a package carries
-# it, optimised and hardened, whose file and packages the suites check.
-set(W1_101166_HARDENED_LINUX_BUILD FALSE)
-if(NOT WIN32 AND NOT multi_config AND build_type STREQUAL "release" AND NOT W1_101166_SANITIZE)
-    set(W1_101166_HARDENED_LINUX_BUILD TRUE)
-endif()
-
-# w1_101166_find_texts_python(VARIABLE WHY): the python3 that runs the text
-# steps (cmake/packaging/texts) in VARIABLE; or VARIABLE false and WHY.
-function(w1_101166_find_texts_python variable why)
-    # Debian's python3, with its python3-* modules, before a pyenv or conda
-    # one first on the PATH.
-    if(NOT DEFINED Python3_ROOT_DIR AND NOT DEFINED ENV{Python3_ROOT_DIR})
-        set(Python3_ROOT_DIR /usr)
-    endif()
-    find_package(Python3 COMPONENTS Interpreter)
-    set(${variable} "${Python3_EXECUTABLE}" PARENT_SCOPE)
-    set(${why} "" PARENT_SCOPE)
-    if(NOT Python3_Interpreter_FOUND)
-        set(${variable} FALSE PARENT_SCOPE)
-        set(${why} "Python 3 was not found, which writes their changelogs, notices and SBOMs: apt-get install python3" PARENT_SCOPE)
-    endif()
-endfunction()
-
-# W1_101166_MAKES_PACKAGES: only a hardened Release tree makes packages;
-# where it does not, configure says why (W1_101166_NO_PACKAGES_REASON).
+# W1_101166_MAKES_PACKAGES; where it is false, configure says why
+# (W1_101166_NO_PACKAGES_REASON).
 find_program(W1_101166_DPKG_QUERY dpkg-query)
 if(W1_101166_DPKG_QUERY AND W1_101166_LIBC STREQUAL "musl")
     # musl of one's own builds the program, but has no notices to copy.
     execute_process(COMMAND "${W1_101166_DPKG_QUERY}" --search "${W1_101166_MUSL_LIBRARY_DIR}/libc.a"
         RESULT_VARIABLE musl_not_owned OUTPUT_QUIET ERROR_QUIET)
 endif()
+# Debian's python3, with its python3-* modules, before a pyenv or conda one
+# first on the PATH, for the packages' text steps and their suites.
+set(Python3_ROOT_DIR /usr)
 set(W1_101166_MAKES_PACKAGES FALSE)
-if(multi_config)
-    set(why "a generator of several configurations; packages are made in a tree of the one configuration Release")
-elseif(NOT build_type STREQUAL "release")
-    set(why "not a Release build, the hardened one the packages carry")
+if(NOT W1_101166_RELEASE_BUILD)
+    set(why "not a Release build of one configuration, the hardened one the packages carry")
 elseif(W1_101166_SANITIZE)
     set(why "a sanitized build is not the program the packages carry")
 elseif(W1_101166_LIBC STREQUAL "glibc")
@@ -81,10 +56,10 @@ elseif(musl_not_owned)
     set(why "musl in ${W1_101166_MUSL_LIBRARY_DIR} belongs to no Debian package, whose copyright file its notices would be taken from")
 else()
     # Only a tree that makes packages runs Python at configure.
-    w1_101166_find_texts_python(W1_101166_PYTHON why)
-    if(W1_101166_PYTHON)
-        set(W1_101166_MAKES_PACKAGES TRUE)
-    endif()
+    find_package(Python3 COMPONENTS Interpreter)
+    set(W1_101166_PYTHON "${Python3_EXECUTABLE}")
+    set(W1_101166_MAKES_PACKAGES "${Python3_Interpreter_FOUND}")
+    set(why "Python 3 was not found, which writes their changelogs, notices and SBOMs: apt-get install python3")
 endif()
 if(NOT W1_101166_MAKES_PACKAGES)
     message(STATUS "Packages: none: ${why}")

@@ -3,15 +3,13 @@
 # here the package's name and who makes it. The manual page, the packages
 # and the .exe's version resource take them from here.
 
-file(STRINGS "${PROJECT_SOURCE_DIR}/LICENSE" licence_title LIMIT_COUNT 1)
-file(STRINGS "${PROJECT_SOURCE_DIR}/LICENSE" copyright REGEX "^Copyright \\(c\\) " LIMIT_COUNT 1)
-string(REGEX MATCH "^([A-Za-z0-9.-]+) License$" W1_101166_LICENSE "${licence_title}")
-set(W1_101166_LICENSE "${CMAKE_MATCH_1}")
-if(NOT W1_101166_LICENSE OR NOT copyright MATCHES "^Copyright \\(c\\) ([0-9]+(-[0-9]+)?) (.+)$")
-    message(FATAL_ERROR "LICENSE should start with '<SPDX id> License' and hold a line 'Copyright (c) <year> <holder>'")
+file(STRINGS "${PROJECT_SOURCE_DIR}/LICENSE" licence LIMIT_COUNT 3)
+if(NOT licence MATCHES "^([A-Za-z0-9.-]+) License;;Copyright \\(c\\) ([0-9]+(-[0-9]+)?) ([^;]+)")
+    message(FATAL_ERROR "LICENSE should start with '<SPDX id> License', a blank line and 'Copyright (c) <year> <holder>'")
 endif()
-set(W1_101166_COPYRIGHT_YEARS "${CMAKE_MATCH_1}")
-set(W1_101166_COPYRIGHT_HOLDER "${CMAKE_MATCH_3}")
+set(W1_101166_LICENSE "${CMAKE_MATCH_1}")
+set(W1_101166_COPYRIGHT_YEARS "${CMAKE_MATCH_2}")
+set(W1_101166_COPYRIGHT_HOLDER "${CMAKE_MATCH_4}")
 
 # The summary as project()'s description has it, for Debian, whose
 # summaries start in lower case, and capitalised for RPM and Windows.

@@ -8,7 +8,6 @@
 
 include_guard(GLOBAL)
 include("${CMAKE_CURRENT_LIST_DIR}/commit-time.cmake")
-find_package(Git QUIET)
 
 set(epoch "$ENV{SOURCE_DATE_EPOCH}")
 set(date_source "SOURCE_DATE_EPOCH")
@@ -16,13 +15,13 @@ if(DEFINED ENV{SOURCE_DATE_EPOCH} AND NOT epoch MATCHES "^[0-9]+$")
     # Or cpack would stop at it much later. (The leading blank keeps CMake
     # from wrapping the one line.)
     message(FATAL_ERROR " SOURCE_DATE_EPOCH is '${epoch}', which is not a number of seconds since 1970-01-01: set it to one, or unset it to date the build by its commit")
-elseif(NOT DEFINED ENV{SOURCE_DATE_EPOCH} AND GIT_FOUND AND EXISTS "${PROJECT_SOURCE_DIR}/.git")
+elseif(NOT DEFINED ENV{SOURCE_DATE_EPOCH} AND EXISTS "${PROJECT_SOURCE_DIR}/.git")
     set(date_source "the commit")
-    execute_process(COMMAND "${GIT_EXECUTABLE}" log -1 --format=%ct
+    execute_process(COMMAND git log -1 --format=%ct
         WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}" OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE)
     # A new commit, or another branch checked out, dates the build anew:
     # configure runs again when either changes.
-    execute_process(COMMAND "${GIT_EXECUTABLE}" rev-parse --path-format=absolute --git-path HEAD --git-path logs/HEAD
+    execute_process(COMMAND git rev-parse --path-format=absolute --git-path HEAD --git-path logs/HEAD
         WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}" OUTPUT_VARIABLE git_files ERROR_QUIET)
     string(REGEX MATCHALL "[^\n]+" git_files "${git_files}")
     foreach(git_file IN LISTS git_files)

@@ -194,16 +194,19 @@ needs_git_checkout() {
 		upper|-DCMAKE_BUILD_TYPE=RELEASE
 	EOF
 	# Trees that make no packages, each with the one line that says why,
-	# and without the suites of the program that ships.
-	local why
+	# and without the suites of the program that ships; their arguments
+	# are split at ';'.
+	local why args
 	while IFS='|' read -r case arg why; do
-		configure "$tree-$case" -DCMAKE_CXX_COMPILER="$compiler" "$arg"
+		IFS=';' read -ra args <<<"$arg"
+		configure "$tree-$case" -DCMAKE_CXX_COMPILER="$compiler" "${args[@]}"
 		said_exactly "Packages: none: $why" || { echo "in case: $case" >&2; return 1; }
 		suites=$(sed -n 's/^-- \(Tests: .*\)$/\1/p' "$log")
 		[[ $suites != *" hardening, packages, "* ]] || { echo "in case $case: $suites" >&2; return 1; }
 	done <<-'EOF'
-		multi|-GNinja Multi-Config|a generator of several configurations; packages are made in a tree of the one configuration Release
-		debug|-DCMAKE_BUILD_TYPE=Debug|not a Release build, the hardened one the packages carry
+		multi|-GNinja Multi-Config|not a Release build of one configuration, the hardened one the packages carry
+		multi-release|-GNinja Multi-Config;-DCMAKE_BUILD_TYPE=Release|not a Release build of one configuration, the hardened one the packages carry
+		debug|-DCMAKE_BUILD_TYPE=Debug|not a Release build of one configuration, the hardened one the packages carry
 	EOF
 }
 

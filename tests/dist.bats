@@ -332,7 +332,7 @@ distcheck() {
 		the build writes into its source tree|add_custom_target(planted ALL COMMAND "${CMAKE_COMMAND}" -E touch "${PROJECT_SOURCE_DIR}/planted")||building the unpacked tree failed|checking that the build wrote nothing into the unpacked tree failed
 		the build makes its source tree writable, and writes into it|add_custom_target(planted ALL COMMAND chmod u+w "${PROJECT_SOURCE_DIR}" COMMAND "${CMAKE_COMMAND}" -E touch "${PROJECT_SOURCE_DIR}/planted")||checking that the build wrote nothing into the unpacked tree failed
 		a case of the behaviour suite fails|add_test(NAME planted COMMAND "${CMAKE_COMMAND}" -E false)@NL@set_tests_properties(planted PROPERTIES LABELS behaviour)||the behaviour suite of the unpacked tree failed
-		the uninstall leaves a file behind|install(CODE [[file(WRITE "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/planted" "")]])||the uninstall left files behind in .*: planted$
+		the uninstall leaves a file behind|install(CODE [[file(WRITE "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/planted" "")]])||checking that the uninstall left nothing in .* failed
 		the program depends on where it is built|target_link_options(W1_101166 PRIVATE "LINKER:-rpath,${PROJECT_SOURCE_DIR}")||comparing .* built from the archive with .* failed
 		a package depends on where it is built|install(FILES LICENSE DESTINATION "share/planted${PROJECT_SOURCE_DIR}")||comparing the packages made from the archive, dated by its commit, with those of .* failed
 	EOF
