@@ -103,8 +103,7 @@ if "checkver" in facts:
 
 
 def fill(node, item=False):
-    """NODE of the template with its facts; None where it is an item of a
-    list and a fact it needs is none."""
+    """NODE of the template with its facts, as manifests.yaml says."""
     if isinstance(node, str):
         return facts.get(node[1:-1]) if re.fullmatch(r"\{\w+\}", node) else node.format_map(facts)
     if isinstance(node, list):
