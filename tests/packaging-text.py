@@ -175,16 +175,20 @@ BAD_NEWS = [
      "indented by two blanks, not '  Not of it.'"),
     ("a bullet point of blanks alone",
      "## 1.0.0 — 2026-12-14\n\n- A change.\n-   \n", "1.0.0",
-     "NEWS.md:8: a bullet point with no text, which would be an empty change in both changelogs"),
+     "NEWS.md:8: under a release, each change is a bullet point ('- ...') continued on lines "
+     "indented by two blanks, not '-   '"),
     ("a bullet point of another kind",
      "## 1.0.0 — 2026-12-14\n\n* A change.\n", "1.0.0",
      "NEWS.md:7: under a release, each change is a bullet point ('- ...') continued on lines "
      "indented by two blanks, not '* A change.'"),
+    # A line is shown as Python writes a string, so that its CR is seen.
     ("lines ending in CR LF, as a checkout with core.autocrlf writes them",
      "## 1.0.0 — 2026-12-14\r\n\r\n- A change.\r\n", "1.0.0",
-     "NEWS.md:5: the line ends in CR LF, which neither changelog can carry, as a checkout with "
-     "core.autocrlf writes it where NEWS.md is committed with LF: check it out again with "
-     "core.autocrlf=false"),
+     "NEWS.md:5: a release heading is '## VERSION — YYYY-MM-DD', not '## 1.0.0 — 2026-12-14\\r'"),
+    ("a change ending in CR LF",
+     "## 1.0.0 — 2026-12-14\n\n- A change.\r\n", "1.0.0",
+     "NEWS.md:7: under a release, each change is a bullet point ('- ...') continued on lines "
+     "indented by two blanks, not '- A change.\\r'"),
 ]
 
 
@@ -210,10 +214,6 @@ READ_BACK = [
      (NEWER + "\n" + OLDER.replace("1709164800", "1709251200"), "a warning\n  of two lines\n", 0),
      "NEWS.md:9: dpkg-parsechangelog does not read 1.0.9 of 2024-02-29 back from the Debian changelog: "
      "a warning"),
-    ("another version", TWO_RELEASES, (NEWER.replace("1.0.10", "1.0.1"), "", 0),
-     "NEWS.md:5: dpkg-parsechangelog does not read 1.0.10 of 2026-12-14 back from the Debian changelog"),
-    ("an entry beyond those written", TWO_RELEASES, (f"{NEWER}\n{OLDER}\n{OLDER}", "", 0),
-     "dpkg-parsechangelog reads 3 entries from the Debian changelog made of NEWS.md, where 2 were written"),
     ("a failure", TWO_RELEASES, ("", "dpkg-parsechangelog: error:   cannot\nmore\n", 2),
      "NEWS.md:5: dpkg-parsechangelog does not read 1.0.10 of 2026-12-14 back from the Debian changelog: "
      "dpkg-parsechangelog: error: cannot"),

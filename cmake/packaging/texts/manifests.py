@@ -7,7 +7,6 @@ the options are checked. A fault is one line on standard error, status 1."""
 import argparse
 import hashlib
 import json
-import os
 import pathlib
 import re
 import shutil
@@ -21,6 +20,8 @@ ADDRESS = r"[Hh][Tt][Tt][Pp][Ss]?://[^\s/{}]+(/[^\s{}]*)?"
 # Scoop's GitHub check reads the version from the latest release's tag,
 # taking a v before it: so only a tag that is the version, or v and it.
 GITHUB_RELEASE = r"https://github\.com/([^/{}\s]+/[^/{}\s]+)/releases/download/[vV]?\{version\}/\{file\}"
+# The schema of winget's manifests that its catalogue takes.
+WINGET_SCHEMA = "1.12.0"
 
 parser = argparse.ArgumentParser(prog="manifests.py")
 for option in ("url", "homepage", "publisher-url", "versions-url", "msi", "zip", "sbom", "output-dir"):
@@ -47,23 +48,29 @@ if not shutil.which("msiinfo"):
 if not args.zip:
     sys.exit(0)
 
-with open(args.sbom, encoding="utf-8") as file:
-    component = json.load(file)["metadata"]["component"]
+
+def sha256(path):
+    return hashlib.sha256(pathlib.Path(path).read_bytes()).hexdigest()
+
+
+# What the build says of the program, in the .zip's SBOM: its summary is
+# project()'s description, capitalised as the .exe's and the .rpm's is.
+component = json.loads(pathlib.Path(args.sbom).read_text(encoding="utf-8"))["metadata"]["component"]
 name, version, licence = component["name"], component["version"], component["licenses"][0]
 with zipfile.ZipFile(args.zip) as archive:
     program = next(entry for entry in archive.namelist() if entry.lower().endswith(".exe"))
 top, inside = program.split("/", 1)
-zip_name = os.path.basename(args.zip)
-zip_hash = hashlib.sha256(pathlib.Path(args.zip).read_bytes()).hexdigest()
+zip_name = pathlib.Path(args.zip).name
 facts = {
-    "name": name, "version": version, "identifier": f"{name}.{name}", "initial": name[0].lower(),
+    "name": name, "version": version, "initial": name[0].lower(),
     "package": zip_name.removesuffix(f"-{version}-win64.zip"), "publisher": component["supplier"]["name"],
     "publisher_url": args.publisher_url or None, "homepage": args.homepage,
     "licence": licence["license"]["id"] if "license" in licence else licence["expression"],
     "summary": component["description"][:1].upper() + component["description"][1:],
     "program": program.replace("/", "\\"), "top": top, "inside": inside.replace("/", "\\"),
-    "zip_url": args.url.format(version=version, file=zip_name), "zip_hash": zip_hash, "zip_sha256": zip_hash.upper(),
+    "zip_url": args.url.format(version=version, file=zip_name), "zip_hash": sha256(args.zip),
 }
+facts["zip_sha256"] = facts["zip_hash"].upper()
 made = f"winget and Scoop manifests for {zip_name}"
 if args.msi:
     exported = subprocess.run(["msiinfo", "export", args.msi, "Property"], capture_output=True, text=True,
@@ -71,39 +78,38 @@ if args.msi:
     if exported.returncode:
         sys.exit(f"msiinfo cannot read the Property table of {args.msi}")
     facts.update(line.split("\t", 1) for line in exported.stdout.splitlines()[3:] if "\t" in line)
-    msi_name = os.path.basename(args.msi)
-    facts.update(msi_url=args.url.format(version=version, file=msi_name),
-                 msi_sha256=hashlib.sha256(pathlib.Path(args.msi).read_bytes()).hexdigest().upper())
+    msi_name = pathlib.Path(args.msi).name
+    facts.update(msi_url=args.url.format(version=version, file=msi_name), msi_sha256=sha256(args.msi).upper())
     made = f"winget manifests for {msi_name} and {zip_name}, and a Scoop manifest for {zip_name}"
 
 # Scoop's checkver, the first of these that can find the next version: on
 # a page the releaser names, else in GitHub's releases, by Scoop's own
 # check, which names the repository where the homepage is not it.
 github = re.fullmatch(GITHUB_RELEASE, args.url)
-repository = github and f"https://github.com/{github.group(1)}"
-in_releases = f"Scoop finds new versions in the releases of {repository}"
-regex = zip_name.replace(".", "\\.").replace(version.replace(".", "\\."), "([\\d.]+)")
-facts["checkver"], said = next((checkver, said) for applies, checkver, said in (
-    (args.versions_url, {"url": args.versions_url, "regex": regex},
-     f"Scoop finds new versions on {args.versions_url}"),
-    (github and args.homepage.rstrip("/") == repository, "github", in_releases),
-    (github, {"github": repository}, in_releases),
-    (True, None, "the Scoop manifest has no checkver or autoupdate, since W1_101166_DOWNLOAD_URL is not of "
-     "GitHub's releases and W1_101166_VERSIONS_URL names no page that lists the versions")) if applies)
-if facts["checkver"]:
+if args.versions_url:
+    regex = zip_name.replace(".", "\\.").replace(version.replace(".", "\\."), "([\\d.]+)")
+    facts["checkver"] = {"url": args.versions_url, "regex": regex}
+    said = f"Scoop finds new versions on {args.versions_url}"
+elif github:
+    repository = f"https://github.com/{github[1]}"
+    facts["checkver"] = "github" if args.homepage.rstrip("/") == repository else {"github": repository}
+    said = f"Scoop finds new versions in the releases of {repository}"
+else:
+    said = ("the Scoop manifest has no checkver or autoupdate, since W1_101166_DOWNLOAD_URL is not of "
+            "GitHub's releases and W1_101166_VERSIONS_URL names no page that lists the versions")
+if "checkver" in facts:
     facts["autoupdate"] = {"url": args.url.format(version="$version", file=zip_name.replace(version, "$version")),
                            "hash": {"url": "$url.sha256"}, "extract_dir": top.replace(version, "$version")}
 
 
 def fill(node, item=False):
-    """NODE of the template with its facts; None where it is an item of a
-    list and a fact it needs is none."""
+    """NODE of the template with its facts, as manifests.yaml says."""
     if isinstance(node, str):
-        return facts.get(node[1:-1]) if re.fullmatch(r"\{\w+\}", node) else node.format(**facts)
+        return facts.get(node[1:-1]) if re.fullmatch(r"\{\w+\}", node) else node.format_map(facts)
     if isinstance(node, list):
         return [value for value in (fill(child, True) for child in node) if value is not None]
     if isinstance(node, dict):
-        filled = {key: fill(value) for key, value in node.items()}
+        filled = {fill(key): fill(value) for key, value in node.items()}
         if item and None in filled.values():
             return None
         return {key: value for key, value in filled.items() if value is not None}
@@ -111,17 +117,18 @@ def fill(node, item=False):
 
 
 template = pathlib.Path(__file__).resolve().parent / "manifests.yaml"
-for path, manifest in yaml.safe_load(template.read_text(encoding="utf-8")).items():
-    path = os.path.join(args.output_dir, path.format(**facts))
-    manifest = fill(manifest)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w", encoding="utf-8") as file:
-        if path.endswith(".json"):
-            file.write(json.dumps(manifest, indent=4, ensure_ascii=False) + "\n")
-        else:
-            # The schema named as winget's own manifests name it; PyYAML
-            # quotes a string that would read as another type.
-            file.write(f"# yaml-language-server: $schema=https://aka.ms/winget-manifest.{manifest['ManifestType']}."
-                       f"{manifest['ManifestVersion']}.schema.json\n")
-            file.write(yaml.safe_dump(manifest, sort_keys=False, allow_unicode=True, width=1000))
+for path, manifest in fill(yaml.safe_load(template.read_text(encoding="utf-8"))).items():
+    if path.endswith(".json"):
+        text = json.dumps(manifest, indent=4, ensure_ascii=False) + "\n"
+    else:
+        # The schema named as winget's own manifests name it; PyYAML
+        # quotes a string that would read as another type.
+        manifest = {"PackageIdentifier": f"{name}.{name}", "PackageVersion": version, **manifest,
+                    "ManifestVersion": WINGET_SCHEMA}
+        text = (f"# yaml-language-server: $schema=https://aka.ms/winget-manifest.{manifest['ManifestType']}."
+                f"{WINGET_SCHEMA}.schema.json\n" + yaml.safe_dump(manifest, sort_keys=False, allow_unicode=True,
+                                                                   width=1000))
+    path = pathlib.Path(args.output_dir, path)
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_text(text, encoding="utf-8")
 print(f"{made}, downloaded from {args.url}; {said}")

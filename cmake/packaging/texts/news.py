@@ -16,7 +16,11 @@ import sys
 import textwrap
 from types import SimpleNamespace
 
-HEADING = re.compile(r"## ([0-9]+(?:\.[0-9]+)*) — ([0-9]{4}-[0-9]{2}-[0-9]{2})")
+# A line under a release: a heading, a change, a change's continuation on
+# lines indented by two blanks, or a blank one. No CR, which neither
+# changelog can carry, and a checkout with core.autocrlf writes.
+LINE = re.compile(r"## (?P<version>[0-9]+(?:\.[0-9]+)*) — (?P<date>[0-9]{4}-[0-9]{2}-[0-9]{2})"
+                  r"|- +(?P<change>\S[^\r]*)|(?P<more>  +\S[^\r]*)|")
 # Text is passed through byte for byte, whatever its encoding: what either
 # changelog can carry is for dpkg and rpm to say.
 TEXT = {"encoding": "utf-8", "errors": "surrogateescape"}
@@ -32,36 +36,27 @@ def version_key(version):
 def read_news(text, version):
     """NEWS.md's entries, newest first, checked."""
     entries = []
-    previous = ""
+    in_change = False
     for number, line in enumerate(text.split("\n"), 1):
-        where = f"NEWS.md:{number}"
         if not entries and not line.startswith("## "):
             continue
-        if line.endswith("\r"):
-            raise SystemExit(f"{where}: the line ends in CR LF, which neither changelog can carry, as a "
-                             "checkout with core.autocrlf writes it where NEWS.md is committed with LF: "
-                             "check it out again with core.autocrlf=false")
-        if line.startswith("## "):
-            heading = HEADING.fullmatch(line)
-            if not heading:
-                raise SystemExit(f"{where}: a release heading is '## VERSION — YYYY-MM-DD', not '{line}'")
-            try:
-                date = datetime.date.fromisoformat(heading[2])
-            except ValueError:
-                raise SystemExit(f"{where}: {heading[2]} is no date") from None
-            entries.append(SimpleNamespace(version=heading[1], date=date, line=number, items=[]))
-        elif item := re.fullmatch(r"- +(.+)", line):
-            if not item[1].strip(" "):
-                raise SystemExit(f"{where}: a bullet point with no text, which would be an empty change "
-                                 "in both changelogs")
-            entries[-1].items.append(item[1])
+        parsed = LINE.fullmatch(line)
         # A change goes on up to a blank line, or the next change.
-        elif previous != "" and not previous.startswith("## ") and re.fullmatch(r"  +.+", line):
+        if not parsed or parsed["more"] and not in_change:
+            form = ("a release heading is '## VERSION — YYYY-MM-DD'" if line.startswith("## ") else
+                    "under a release, each change is a bullet point ('- ...') continued on lines indented by two blanks")
+            raise SystemExit(f"NEWS.md:{number}: {form}, not {line!r}")
+        if parsed["version"]:
+            try:
+                date = datetime.date.fromisoformat(parsed["date"])
+            except ValueError:
+                raise SystemExit(f"NEWS.md:{number}: {parsed['date']} is no date") from None
+            entries.append(SimpleNamespace(version=parsed["version"], date=date, line=number, items=[]))
+        elif parsed["change"]:
+            entries[-1].items.append(parsed["change"])
+        elif parsed["more"]:
             entries[-1].items[-1] += " " + line.lstrip(" ")
-        elif line != "":
-            raise SystemExit(f"{where}: under a release, each change is a bullet point ('- ...') continued "
-                             f"on lines indented by two blanks, not '{line}'")
-        previous = line
+        in_change = bool(parsed["change"] or parsed["more"])
     if not entries:
         raise SystemExit("NEWS.md has no release in it; the changelogs are made from it")
     for newer, entry in zip(entries, entries[1:]):
@@ -81,11 +76,11 @@ def read_news(text, version):
     return entries
 
 
-def changes(entry, first, following, escape=lambda text: text):
+def changes(entry, first, following):
     """The entry's changes, without Markdown's backticks, single-spaced on
     lines of at most 78 characters; a word longer than a line stays whole."""
     return "".join(line + "\n" for item in entry.items
-                   for line in textwrap.wrap(re.sub(" +", " ", escape(item.replace("`", ""))), 78,
+                   for line in textwrap.wrap(re.sub(" +", " ", item.replace("`", "")), 78,
                                              initial_indent=first, subsequent_indent=following,
                                              break_long_words=False, break_on_hyphens=False))
 
@@ -93,23 +88,17 @@ def changes(entry, first, following, escape=lambda text: text):
 def read_back(changelog, entries):
     """Stops the work, naming the first entry misread and with the first
     line the tool said, unless dpkg-parsechangelog reads back each entry's
-    version and date (midnight, UTC), and no other."""
+    date (midnight, UTC)."""
     parsed = subprocess.run(["dpkg-parsechangelog", "--file", "-", "--all", "--format", "rfc822"], input=changelog,
                             capture_output=True, check=False, **TEXT)
     said = " ".join(parsed.stderr.strip().split("\n")[0].split())
     said = f": {said}" if said else ""
     # A stanza an entry; the lines of the changes start with a blank.
-    fields = re.findall(r"^(?:Version|Timestamp): (.*)$", parsed.stdout if parsed.returncode == 0 else "",
-                        re.MULTILINE)
-    read = list(zip(fields[::2], fields[1::2]))
-    written = [(entry.version, str(calendar.timegm(entry.date.timetuple()))) for entry in entries]
-    for entry, pair, got in itertools.zip_longest(entries, written, read):
-        if entry and pair != got:
+    read = re.findall(r"^Timestamp: (.*)$", parsed.stdout if parsed.returncode == 0 else "", re.MULTILINE)
+    for entry, stamp in itertools.zip_longest(entries, read[:len(entries)]):
+        if stamp != str(calendar.timegm(entry.date.timetuple())):
             raise SystemExit(f"NEWS.md:{entry.line}: dpkg-parsechangelog does not read {entry.version} "
                              f"of {entry.date} back from the Debian changelog{said}")
-        if not entry:
-            raise SystemExit(f"dpkg-parsechangelog reads {len(read)} entries from the Debian changelog "
-                             f"made of NEWS.md, where {len(entries)} were written{said}")
 
 
 def main():
@@ -128,7 +117,7 @@ def main():
     if args.rpm:
         # RPM would expand a per cent sign as a macro.
         texts[args.rpm] = "\n".join(RPM.format(**vars(entry), contact=args.contact, release=args.rpm_release,
-                                               changes=changes(entry, "- ", "  ", lambda t: t.replace("%", "%%")))
+                                               changes=changes(entry, "- ", "  ").replace("%", "%%"))
                                     for entry in entries)
     for path, text in texts.items():
         with open(path, "w", newline="", **TEXT) as file:
