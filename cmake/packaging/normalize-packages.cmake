@@ -1,16 +1,13 @@
-# cpack runs this before it packs and after: what in the packages would
-# depend on who packed them, or when, is taken away. Before, in the modes
-# and times of the staged files; after, by the step of the package's kind,
-# normalize_KIND below, each one tool's work. A kind with no step stops
-# the packing: nothing is shipped that was not made the same. cpack writes
-# the checksums after this.
+# cpack runs this before it packs and after, before it writes the
+# checksums: what in the packages would depend on who packed them, or
+# when, is taken away. After, by the step of the package's kind,
+# normalize_KIND below; a kind with no step stops the packing.
 
 set(epoch "$ENV{SOURCE_DATE_EPOCH}")
 
-# The folders the install makes on the way follow the umask: 0755 for
-# folders and programs, 0644 for the rest. Every file takes the date of
-# the build, since rpmbuild only brings later times down to it and a build
-# tree can hold files older than the commit.
+# Before: the folders the install makes follow the umask, so every mode
+# is set, 0755 or 0644; and every file takes the date of the build, since
+# rpmbuild only brings later times down to it and a tree can hold older.
 if(NOT DEFINED CPACK_PACKAGE_FILES)
     file(GLOB_RECURSE entries LIST_DIRECTORIES true "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")
     execute_process(COMMAND chmod -R u=rwX,go=rX "${CPACK_TEMPORARY_INSTALL_DIRECTORY}" COMMAND_ERROR_IS_FATAL ANY)
@@ -23,17 +20,15 @@ endif()
 unset(ENV{TAR_OPTIONS})
 unset(ENV{GZIP})
 
-# A package that cannot be made the same is taken away, since cpack would
-# ship it all the same; the leading blank keeps CMake from wrapping the
-# one line.
+# A package that cannot be made the same is taken away, or cpack would
+# ship it; the leading blank keeps CMake from wrapping the one line.
 function(refuse package why)
     file(REMOVE "${package}")
     message(FATAL_ERROR " ${package}: ${why}, so it was removed")
 endfunction()
 
 # run(PACKAGE COMMAND...): the step's tool, whose last line on standard
-# error, or its status where it says nothing, refuses the package should
-# it fail.
+# error, or else its status, refuses the package should it fail.
 function(run package)
     execute_process(COMMAND ${ARGN} RESULTS_VARIABLE results ERROR_VARIABLE why ERROR_STRIP_TRAILING_WHITESPACE)
     if(NOT results MATCHES "^0(;0)*$")
@@ -82,11 +77,10 @@ function(normalize_RPM package)
 endfunction()
 
 # cpack has no generator for an .msi: the archive it made in its place is
-# replaced by the .msi of the same staged files, made of msi.wxs with
-# these variables (texts/msi.py). Every version's package has the one
-# upgrade code, by which Windows Installer knows an older one to replace:
-# it must never change. The product code follows from it and the version.
-# The project's page is the releaser's, named when they pack.
+# replaced by the .msi of the same staged files (texts/msi.py, msi.wxs).
+# Every version has the one upgrade code, by which Windows Installer knows
+# an older one to replace: it must never change. The product code follows
+# from it and the version. The releaser names the project's page to cpack.
 function(normalize_MSI package)
     set(upgrade_code 7674ED51-6BA6-4188-8CEE-AC9614E84C55)
     string(UUID product_code NAMESPACE ${upgrade_code} NAME "product ${CPACK_PACKAGE_VERSION}" TYPE SHA1 UPPER)

@@ -1,8 +1,7 @@
 # Packages: a .deb, an .rpm and a .tar.gz of the Linux program, a .zip and
 # an .msi of the Windows one, each with a SHA-256 file and an SBOM beside
 # it, the same byte for byte whoever builds them, wherever and whenever.
-# All that they say and carry beyond a plain install is set here, and
-# include(CPack) comes last. The kinds are the rows of package-kinds.txt.
+# The kinds are the rows of package-kinds.txt.
 
 include("${CMAKE_CURRENT_LIST_DIR}/package-kinds.cmake")
 
@@ -76,7 +75,6 @@ set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${CPACK_PACKAGE_CONTACT}
 
 # Files of the packages alone, each in a component that a plain install
 # leaves out, which package-kinds.txt names for each kind.
-include("${CMAKE_CURRENT_LIST_DIR}/../missing-tool.cmake")
 set(changelogs "")
 if(WIN32)
     set(CPACK_SYSTEM_NAME win64)
@@ -84,11 +82,7 @@ if(WIN32)
     # The licence at the top of the .zip and the .msi's folder, where
     # Windows opens a file by its extension.
     install(FILES LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT archive EXCLUDE_FROM_ALL)
-    # What the .msi is made with (normalize_MSI), and the version the .exe
-    # carries, which Windows Installer's file rules go by.
-    w1_101166_find_tool(W1_101166_WIXL wixl wixl)
-    w1_101166_find_tool(W1_101166_MSIBUILD msitools msibuild)
-    w1_101166_find_tool(W1_101166_MSIINFO msitools msiinfo)
+    # The version the .exe carries, which the .msi's File table gives it.
     set(CPACK_W1_101166_PROGRAM_VERSION "${W1_101166_VERSION4}")
 else()
     set(CPACK_SYSTEM_NAME "linux-${CMAKE_SYSTEM_PROCESSOR}")
@@ -105,7 +99,6 @@ else()
     # The changelogs: the Debian changelog of a native package, which
     # dpkg-parsechangelog must read back whole, and RPM's %changelog, whose
     # entries normalize-packages.cmake counts in the .rpm.
-    w1_101166_find_tool(W1_101166_DPKG_PARSECHANGELOG dpkg-dev dpkg-parsechangelog)
     set(changelogs "--debian=${PROJECT_BINARY_DIR}/debian/changelog" "--package=${CPACK_PACKAGE_NAME}"
         "--rpm=${CPACK_RPM_CHANGELOG_FILE}" "--rpm-release=${CPACK_RPM_PACKAGE_RELEASE}")
     w1_101166_gzip("${PROJECT_BINARY_DIR}/debian/changelog" "${PROJECT_BINARY_DIR}/debian/changelog.gz")

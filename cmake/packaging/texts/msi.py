@@ -1,13 +1,9 @@
 """The .msi, for normalize-packages.cmake: wixl makes it of the staged
-files from msi.wxs, given its variables as NAME=VALUE; msibuild adds what
-wixl 0.101 cannot write; its summary is made the same whoever makes it. A
-fault is one line on standard error, status 1.
+files from msi.wxs and its variables; msibuild adds what wixl 0.101
+cannot write; its summary is made the same whoever makes it. A fault is
+one line on standard error, status 1.
 
-  python3 msi.py WXS STAGING OUTPUT EPOCH NAME=VALUE...
-
-Of the variables, PROGRAM keys the program's component and file,
-PROGRAM_FOLDER its folder, and PROGRAM_VERSION is the version the .exe
-carries."""
+  python3 msi.py WXS STAGING OUTPUT EPOCH NAME=VALUE..."""
 
 import hashlib
 import os
@@ -21,11 +17,15 @@ import olefile
 wxs, staging, output, epoch, *defines = sys.argv[1:]
 output = os.path.abspath(output)
 values = dict(define.split("=", 1) for define in defines)
+# The program's component and file, its folder, and the version it carries.
 component, folder, version = (values[name] for name in ("PROGRAM", "PROGRAM_FOLDER", "PROGRAM_VERSION"))
 
 
 def run(*command, cwd=None):
-    done = subprocess.run(command, cwd=cwd, capture_output=True, text=True, check=False)
+    try:
+        done = subprocess.run(command, cwd=cwd, capture_output=True, text=True, check=False)
+    except OSError as error:
+        sys.exit(f"{command[0]} could not make the .msi: {error}")
     if done.returncode:
         sys.exit(f"{command[0]} could not make the .msi: {(done.stderr.strip().splitlines() or [''])[-1]}")
     return done.stdout
