@@ -84,11 +84,13 @@ endfunction()
 function(normalize_MSI package)
     set(upgrade_code 7674ED51-6BA6-4188-8CEE-AC9614E84C55)
     string(UUID product_code NAMESPACE ${upgrade_code} NAME "product ${CPACK_PACKAGE_VERSION}" TYPE SHA1 UPPER)
+    # A ';' of the page's own, not a list's.
+    string(REPLACE ";" "\\;" page "$ENV{W1_101166_HOMEPAGE}")
     run("${package}" "${CPACK_W1_101166_PYTHON}" "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/texts/msi.py"
         "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/msi.wxs" "${CPACK_TEMPORARY_DIRECTORY}" "${package}" "${epoch}"
         "NAME=${CPACK_W1_101166_PROJECT}" "VERSION=${CPACK_PACKAGE_VERSION}" "VENDOR=${CPACK_PACKAGE_VENDOR}"
         "UPGRADE_CODE=${upgrade_code}" "PRODUCT_CODE=${product_code}" "CONTACT=${CPACK_PACKAGE_CONTACT}"
-        "SUMMARY=${CPACK_PACKAGE_DESCRIPTION_SUMMARY}" "HOMEPAGE=$ENV{W1_101166_HOMEPAGE}"
+        "SUMMARY=${CPACK_PACKAGE_DESCRIPTION_SUMMARY}" "HOMEPAGE=${page}"
         "PROGRAM=file_bin_${CPACK_W1_101166_PROJECT}.exe" "PROGRAM_FOLDER=dir_bin"
         "PROGRAM_VERSION=${CPACK_W1_101166_PROGRAM_VERSION}")
 endfunction()
