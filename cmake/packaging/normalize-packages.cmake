@@ -7,7 +7,8 @@ set(epoch "$ENV{SOURCE_DATE_EPOCH}")
 
 # Before: the folders the install makes follow the umask, so every mode
 # is set, 0755 or 0644; and every file takes the date of the build, since
-# rpmbuild only brings later times down to it and a tree can hold older.
+# rpmbuild only brings later times down to it and a build tree can hold
+# older files.
 if(NOT DEFINED CPACK_PACKAGE_FILES)
     file(GLOB_RECURSE entries LIST_DIRECTORIES true "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")
     execute_process(COMMAND chmod -R u=rwX,go=rX "${CPACK_TEMPORARY_INSTALL_DIRECTORY}" COMMAND_ERROR_IS_FATAL ANY)
