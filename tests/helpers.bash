@@ -42,9 +42,9 @@ report_failed() {
 	return 1
 }
 
-# The kinds of package, a row each: cpack's generator, the system, the
-# file's ending, the component, the step that normalises it, and where its
-# notices are.
+# The kinds of package, a row each: the kind (and cpack's generator for
+# it), the system, the file's ending, the component, and where its notices
+# are.
 KINDS=$BATS_TEST_DIRNAME/../cmake/packaging/package-kinds.txt
 
 # kind_of PACKAGE: the kind of the file PACKAGE, by its name in the table
@@ -60,7 +60,7 @@ kind_field() {
 	local column
 	case $2 in
 	suffix) column=3 ;;
-	notices) column=6 ;;
+	notices) column=5 ;;
 	*)
 		echo "kind_field: a kind of package has no field $2" >&2
 		return 1

@@ -298,7 +298,7 @@ man_page() {
 	needs TGZ
 	local src=$BATS_TEST_TMPDIR/src build=$BATS_TEST_TMPDIR/build out cmake_args generator said failed=()
 	copy_sources "$src"
-	echo 'TBZ2 linux .tar.bz2 archive bz2 TOP/THIRD-PARTY-NOTICES' >>"$src/cmake/packaging/package-kinds.txt"
+	echo 'TBZ2 linux .tar.bz2 archive TOP/THIRD-PARTY-NOTICES' >>"$src/cmake/packaging/package-kinds.txt"
 	mapfile -t cmake_args < <(configure_args "$src" "$build" -DBUILD_TESTING=OFF)
 	cmake "${cmake_args[@]}" >/dev/null
 	cmake --build "$build" --config "$W1_CONFIG" >/dev/null

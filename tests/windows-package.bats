@@ -90,10 +90,10 @@ table() {
 
 # The releaser names the contact at configure, as the changelogs and the
 # .deb's and .rpm's fields have it, and the project's page at packing; a
-# page with XML's marks in it.
+# page with XML's marks in it, and a ';'.
 @test "configured with the releaser's contact and packed with the project's page, the .msi gives Settings both, and no package holds the placeholder address" {
 	local tree=$BATS_TEST_TMPDIR/tree out=$BATS_TEST_TMPDIR/packages table expected
-	local contact='Jane Roe <jane@example.org>' page='https://example.org/w1-101166/?from=msi&lang="en"'
+	local contact='Jane Roe <jane@example.org>' page='https://example.org/w1-101166/;jsessionid=1?from=msi&lang="en"'
 	W1_101166_CONTACT=$contact cmake -S "$W1_SOURCE_DIR" -B "$tree" --preset windows -DBUILD_TESTING=OFF >/dev/null
 	cmake --build "$tree" >/dev/null
 	W1_101166_HOMEPAGE=$page pack "$tree" "$out"

@@ -1,7 +1,5 @@
-# cpack reads this once for each kind of package it makes, CPACK_GENERATOR
-# naming the kind, with the CPACK_ variables of the build tree set
-# (CPACK_W1_101166_* are ours, from packaging.cmake). The leading blank of
-# a message keeps CMake from wrapping the one line.
+# cpack reads this for each kind of package it makes. The leading blank
+# of a message keeps CMake from wrapping the one line.
 
 # Each kind takes the program's own files (the component Unspecified) and
 # its own, from the tree that CPack's default names. An archive made in

@@ -1,11 +1,9 @@
 """The .msi, for normalize-packages.cmake: wixl makes it of the staged
-files; msibuild adds what wixl 0.101 cannot write; its summary is made the
-same whoever makes it. A fault is one line on standard error, status 1.
+files from msi.wxs and its variables; msibuild adds what wixl 0.101
+cannot write; its summary is made the same whoever makes it. A fault is
+one line on standard error, status 1.
 
-  python3 msi.py WXS STAGING OUTPUT EPOCH COMPONENT FOLDER VERSION
-
-COMPONENT keys the program's component and file, FOLDER its folder;
-VERSION is the one the .exe carries."""
+  python3 msi.py WXS STAGING OUTPUT EPOCH NAME=VALUE..."""
 
 import hashlib
 import os
@@ -16,12 +14,18 @@ import uuid
 
 import olefile
 
-wxs, staging, output, epoch, component, folder, version = sys.argv[1:]
+wxs, staging, output, epoch, *defines = sys.argv[1:]
 output = os.path.abspath(output)
+values = dict(define.split("=", 1) for define in defines)
+# The program's component and file, its folder, and the version it carries.
+component, folder, version = (values[name] for name in ("PROGRAM", "PROGRAM_FOLDER", "PROGRAM_VERSION"))
 
 
 def run(*command, cwd=None):
-    done = subprocess.run(command, cwd=cwd, capture_output=True, text=True, check=False)
+    try:
+        done = subprocess.run(command, cwd=cwd, capture_output=True, text=True, check=False)
+    except OSError as error:
+        sys.exit(f"{command[0]} could not make the .msi: {error}")
     if done.returncode:
         sys.exit(f"{command[0]} could not make the .msi: {(done.stderr.strip().splitlines() or [''])[-1]}")
     return done.stdout
@@ -29,7 +33,8 @@ def run(*command, cwd=None):
 
 # wixl takes a file's source from the folder it runs in, by a relative
 # path alone.
-run("wixl", "--arch", "x64", "--output", output, os.path.abspath(wxs), cwd=staging)
+run("wixl", "--arch", "x64", *(part for define in defines for part in ("--define", define)),
+    "--output", output, os.path.abspath(wxs), cwd=staging)
 queries = [
     # The program's folder on the user's Path. Name: = set, - taken away on
     # uninstall, no * (the user's, not the machine's); Value: [~], the Path
