@@ -57,20 +57,20 @@ def dpkg_query(*args):
 def component(row, doc_dir):
     """A row of third-party.cmake's table, NAME|LICENCE|FILE|..., with the
     Debian package that ships FILE, and that package's copyright file."""
-    name, licence, path = row.split("|")[:3]
+    name, licence, linked = row.split("|")[:3]
     # The owner comes last, after any diversion of the file.
-    owner = dpkg_query("--search", path).splitlines()[-1].split(": ", 1)[0]
-    shown = dpkg_query("--show", "--showformat=${Package}\n${Architecture}\n${Version}\n${source:Package}\n"
-                       "${source:Version}", owner).split("\n")
-    found = dict(zip(("package", "arch", "version", "source", "source_version"), shown), name=name, licence=licence,
-                 purl=f"pkg:deb/debian/{quote(shown[0], safe='')}@{quote(shown[2], safe='')}?arch={shown[1]}",
-                 # The format's way of naming an exception to a licence.
-                 dep5_licence=re.sub(r" WITH (\S+)", r" with \1 exception", licence),
-                 path=os.path.join(doc_dir, shown[0], "copyright"))
-    with open(found["path"], **TEXT) as file:
-        found["notices"] = file.read()
-    found["dep5_notices"] = field(found["notices"])
-    return found
+    owner = dpkg_query("--search", linked).splitlines()[-1].split(": ", 1)[0]
+    package, arch, version, source, source_version = dpkg_query(
+        "--show", "--showformat=${Package}\n${Architecture}\n${Version}\n${source:Package}\n${source:Version}",
+        owner).split("\n")
+    path = os.path.join(doc_dir, package, "copyright")
+    with open(path, **TEXT) as file:
+        notices = file.read()
+    return {"name": name, "licence": licence, "package": package, "arch": arch, "version": version,
+            "source": source, "source_version": source_version, "path": path, "notices": notices,
+            "purl": f"pkg:deb/debian/{quote(package, safe='')}@{quote(version, safe='')}?arch={arch}",
+            # The format's way of naming an exception to a licence.
+            "dep5_licence": re.sub(r" WITH (\S+)", r" with \1 exception", licence), "dep5_notices": field(notices)}
 
 
 def licenses(expression):
@@ -102,7 +102,7 @@ def sbom(components, args):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n", maxsplit=1)[0])
+    parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("components", nargs="+", metavar="NAME|LICENCE|FILE|ALLOWED")
     for name in ("output-dir", "program", "project", "version", "system", "license", "license-id",
                  "copyright", "contact", "description", "vendor"):
