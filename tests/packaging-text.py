@@ -376,7 +376,7 @@ class Dpkg(Case):
         dpkg_query.chmod(0o755)
         shutil.rmtree(self.dir / "out", ignore_errors=True)
         (self.dir / "out").mkdir()
-        asked = [word for component in components for word in ("--component", *component)]
+        asked = ["|".join(component) for component in components]
         return run("notices", *asked, "--output-dir", str(self.dir / "out"),
                    "--program", "W1_101166", "--project", "W1_101166", "--version", "1.0.0",
                    "--system", "linux-x86_64", "--license", str(self.write("LICENSE", OUR_LICENSE)),
@@ -469,10 +469,9 @@ License: MIT
     def test_what_stops_the_notices(self):
         cases = [
             ("a file no package owns", [("musl", "MIT", "/fx/musl/crtn.o")], {},
-             "/fx/musl/crtn.o, of musl, is linked into W1_101166, but no Debian package owns it, "
-             "so there is no copyright file to take its notices from"),
+             "notices.py: dpkg-query: no path found matching pattern /fx/musl/crtn.o"),
             ("a package dpkg-query cannot show", [("libgcc", "GPL-3.0-or-later", "/fx/gcc/libgcc_s.a")], {},
-             "dpkg-query --show libgcc-s1:amd64 failed: dpkg-query: no packages found matching libgcc-s1"),
+             "notices.py: dpkg-query: no packages found matching libgcc-s1"),
             ("no copyright file", COMPONENTS_ASKED, {"musl-dev": None},
              f"notices.py: [Errno 2] No such file or directory: '{self.doc}/musl-dev/copyright'"),
         ]

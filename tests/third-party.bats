@@ -11,8 +11,8 @@
 # W1_SUMMARY      the summary in project()
 # W1_GENERATORS   the kinds of package the tree makes, one a line
 # W1_COMPONENTS   the components the program may link, one a line as
-#                 NAME|FILE|ALLOWED: FILE, by its real path, is one the
-#                 link takes from it, and ALLOWED what the link may take
+#                 NAME|LICENCE|FILE|ALLOWED: FILE, by its real path, is one
+#                 the link takes from it, and ALLOWED what the link may take
 #                 from FILE's folder (cmake/packaging/third-party.cmake)
 # W1_MAP          GNU ld's map of the program's link
 # W1_SCHEMA_DIR   CycloneDX's JSON schemas (tests/install-deps fetches
@@ -26,7 +26,7 @@ setup_file() {
 	# Each component with the Debian package installed here that owns its
 	# file: NAME PACKAGE ARCHITECTURE VERSION, one a line.
 	local name file allowed package
-	while IFS='|' read -r name file allowed; do
+	while IFS='|' read -r name _ file allowed; do
 		package=$(dpkg-query --search "$file" | sed -n '1s/: .*//p')
 		[ -n "$package" ]
 		echo "$name $(dpkg-query --show --showformat='${Package} ${Architecture} ${Version}' "$package")"
@@ -244,7 +244,7 @@ linked() {
 	: >"$found"
 	[ -n "$(linked "$W1_MAP")" ]
 	while IFS= read -r file; do
-		while IFS='|' read -r name path allowed; do
+		while IFS='|' read -r name _ path allowed; do
 			read -ra entries <<<"$allowed"
 			for entry in "${entries[@]}"; do
 				# The component's folder as it is, and its entry as a glob.

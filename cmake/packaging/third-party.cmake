@@ -1,11 +1,7 @@
-# The code in the program that is not ours, and what the packages say of
-# it. The program is linked statically, so it holds parts of its C library
-# and of the compiler's runtime, whose licences ask that their notices go
-# with every copy. Those parts are a fixed list, the table below; at
-# configure, texts/notices.py copies each one's notices, whole, from the
-# copyright file of the Debian package that ships it. Once cpack has made a
-# package, sbom.cmake writes its SBOM. The link writes a map, from which
-# tests/third-party.bats holds the program to the list.
+# The code in the program that is not ours: linked statically, it holds
+# parts of its C library and of the compiler's runtime, whose licences ask
+# that their notices go with every copy. texts/notices.py copies them from
+# Debian's packages, and writes the SBOM that sbom.cmake completes.
 
 include("${CMAKE_CURRENT_LIST_DIR}/../compiler.cmake")
 
@@ -27,13 +23,12 @@ if(NOT W1_101166_MAKES_PACKAGES)
     return()
 endif()
 
-# The components linked into the program, a row each, by the system: the
-# component; its licence, an SPDX expression; a file the link takes from
-# it, by which dpkg finds the Debian package that ships it (a bare name is
-# the compiler's, as -print-file-name finds it); and all that the link may
-# take from that file's folder, an archive's members as ARCHIVE(MEMBER),
-# MEMBER a glob. A component linked in that no row names fails
-# tests/third-party.bats, as does a file or member no row allows.
+# The components linked into the program, by the system, a row each:
+# NAME|LICENCE|FILE|ALLOWED. LICENCE is an SPDX expression; FILE one the
+# link takes from it, as the compiler finds it, by which dpkg finds the
+# Debian package that ships it; ALLOWED all that the link may take from
+# FILE's folder, an archive's members as ARCHIVE(MEMBER), MEMBER a glob.
+# The link writes a map, which tests/third-party.bats holds to these rows.
 #
 # The licences are those of the parts a C program links. musl is MIT as a
 # whole (its start files are public domain). Of MinGW-w64's runtime, the
@@ -53,30 +48,23 @@ set(third_party_Windows
     "mingw-w64|ZPL-2.1|libmingwex.a|crt2.o libkernel32.a(*) libmingw32.a(*) libmsvcrt.a(*) libmingwex.a(lib64_libmingwex_a-mingw_matherr.o)"
     "libgcc|GPL-3.0-or-later WITH GCC-exception-3.1|libgcc.a|crtbegin.o crtend.o libgcc.a(*)")
 
-# This system's rows, for notices.py and, as W1_101166_THIRD_PARTY_LINKED,
-# a line each, COMPONENT|FILE|MAY LINK, the file by its real path, for
-# tests/CMakeLists.txt.
+# This system's rows, each FILE by its real path, for notices.py and the
+# suite.
 set(W1_101166_THIRD_PARTY_LINKED "")
-set(components "")
 foreach(row IN LISTS third_party_${CMAKE_SYSTEM_NAME})
     string(REPLACE "|" ";" row "${row}")
     list(POP_FRONT row name licence file allowed)
-    if(NOT IS_ABSOLUTE "${file}")
-        w1_101166_ask_compiler(file "-print-file-name=${file}")
-    endif()
+    w1_101166_ask_compiler(file "-print-file-name=${file}")
     file(REAL_PATH "${file}" file)
-    list(APPEND components --component "${name}" "${licence}" "${file}")
-    list(APPEND W1_101166_THIRD_PARTY_LINKED "${name}|${file}|${allowed}")
+    list(APPEND W1_101166_THIRD_PARTY_LINKED "${name}|${licence}|${file}|${allowed}")
 endforeach()
 target_link_options(W1_101166 PRIVATE "LINKER:-Map=$<TARGET_FILE:W1_101166>.map")
 
 # A package upgraded changes the versions named, and maybe the notices.
-set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/LICENSE")
-if(EXISTS /var/lib/dpkg/status)
-    set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS /var/lib/dpkg/status)
-endif()
+set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    "${PROJECT_SOURCE_DIR}/LICENSE" /var/lib/dpkg/status)
 set(third_party_dir "${PROJECT_BINARY_DIR}/third-party")
-w1_101166_text_step(notices ${components} "--output-dir=${third_party_dir}"
+w1_101166_text_step(notices ${W1_101166_THIRD_PARTY_LINKED} "--output-dir=${third_party_dir}"
     "--program=${PROJECT_NAME}${CMAKE_EXECUTABLE_SUFFIX}" "--project=${PROJECT_NAME}"
     "--version=${PROJECT_VERSION}" "--system=${CPACK_SYSTEM_NAME}"
     "--license=${PROJECT_SOURCE_DIR}/LICENSE" "--license-id=${W1_101166_LICENSE}"
@@ -84,36 +72,27 @@ w1_101166_text_step(notices ${components} "--output-dir=${third_party_dir}"
     "--contact=${CPACK_PACKAGE_CONTACT}" "--description=${PROJECT_DESCRIPTION}"
     "--vendor=${CPACK_PACKAGE_VENDOR}")
 
-# The notices where package-kinds.txt puts them, in each kind's own
-# component: a file named copyright is the .deb's, in Debian's format, and
-# the others' THIRD-PARTY-NOTICES (.txt on Windows, which opens a file by
-# its extension). The Linux packages install into /usr.
-set(placed "")
+# The notices where package-kinds.txt puts them, in each kind's component
+# (the .zip's and the .msi's are one): copyright, the .deb's, in Debian's
+# format, and THIRD-PARTY-NOTICES in the others (.txt on Windows, which
+# opens a file by its extension). The Linux packages install into /usr.
 string(TOLOWER "${CMAKE_SYSTEM_NAME}" system)
 foreach(kind IN LISTS W1_101166_KINDS_${system})
-    set(component ${W1_101166_KIND_${kind}_component})
-    if(component IN_LIST placed)
-        continue()
-    endif()
-    list(APPEND placed ${component})
     string(REPLACE PACKAGE "${CPACK_PACKAGE_NAME}" where "${W1_101166_KIND_${kind}_notices}")
+    if(kind STREQUAL "RPM")
+        # RPM-based systems mark a licence as one.
+        list(APPEND CPACK_RPM_USER_FILELIST "%license /${where}")
+    endif()
     string(REGEX REPLACE "^(TOP|usr)/" "" where "${where}")
     cmake_path(GET where PARENT_PATH folder)
     cmake_path(GET where FILENAME name)
     string(REGEX REPLACE "[.]txt$" "" made "${name}")
-    if(folder STREQUAL "")
-        set(folder .)
-    endif()
-    install(FILES "${third_party_dir}/${made}" DESTINATION "${folder}" RENAME "${name}"
-        COMPONENT ${component} EXCLUDE_FROM_ALL)
-    if(kind STREQUAL "RPM")
-        # RPM-based systems mark a licence as one.
-        list(APPEND CPACK_RPM_USER_FILELIST "%license /usr/${folder}/${name}")
-    endif()
+    install(FILES "${third_party_dir}/${made}" DESTINATION "./${folder}" RENAME "${name}"
+        COMPONENT ${W1_101166_KIND_${kind}_component} EXCLUDE_FROM_ALL)
 endforeach()
 
-# The SBOMs, once each package is final (normalize-packages.cmake runs
-# first): sbom.cmake fills in this one for each package.
+# Each package's SBOM, once the package is final (normalize-packages.cmake
+# runs first).
 list(APPEND CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/sbom.cmake")
-set(CPACK_W1_101166_PYTHON "${W1_101166_PYTHON}")
 set(CPACK_W1_101166_SBOM "${third_party_dir}/sbom.json")
+set(CPACK_W1_101166_PYTHON "${W1_101166_PYTHON}")
