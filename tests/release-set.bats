@@ -286,6 +286,7 @@ rpm_signer() {
 	done <<-'EOF'
 		a GnuPG home of rpm's own elsewhere|%_gpg_path /nonexistent|signed|
 		a signing command that fails|%__gpg_sign_cmd /bin/false|refused|rpmsign cannot sign with the key
+		a signing command that signs with another key|%__gpg_sign_cmd %{__gpg} gpg --batch --no-armor -u subkeys@w1-101166.invalid -sbo %{__signature_filename} -- %{__plaintext_filename}|refused|is not signed with the key
 	EOF
 	report_failed
 }
