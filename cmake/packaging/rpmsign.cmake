@@ -14,7 +14,6 @@ list(FILTER packages INCLUDE REGEX "\\.rpm$")
 if(key STREQUAL "" OR NOT packages)
     return()
 endif()
-set(keys "")
 # refuse(WHY [SAID]): and the last line of what a tool SAID, gpg's or rpm's.
 function(refuse why)
     file(REMOVE_RECURSE ${packages} ${keys})
