@@ -286,6 +286,7 @@ rpm_signer() {
 	done <<-'EOF'
 		a GnuPG home of rpm's own elsewhere|%_gpg_path /nonexistent|signed|
 		a signing command that fails|%__gpg_sign_cmd /bin/false|refused|rpmsign cannot sign with the key
+		a signing command that signs with another key|%__gpg_sign_cmd %{__gpg} gpg --batch --no-armor -u subkeys@w1-101166.invalid -sbo %{__signature_filename} -- %{__plaintext_filename}|refused|is not signed with the key
 	EOF
 	report_failed
 }
@@ -312,6 +313,21 @@ rpm_signer() {
 	[[ $output == *" W1_101166_SIGNING_KEY is '%(touch macro-ran)', and cpack signs an .rpm only with a key named by its fingerprint"* ]]
 	[ ! -e macro-ran ]
 	[ ! -e "$packed/${RPM##*/}" ]
+}
+
+# cpack signs the .exe and the .msi with Authenticode as it packs them, and
+# verifies each there: what --gather takes was signed, or not, by then.
+@test "--gather refuses W1_101166_AUTHENTICODE_* in one line, and makes nothing" {
+	local variable out failed=()
+	for variable in W1_101166_AUTHENTICODE_CERT=signer.pem W1_101166_AUTHENTICODE_ROOT=root.pem; do
+		out=$BATS_TEST_TMPDIR/out-$RANDOM
+		run env "$variable" "$RELEASE" -o "$out" --gather "$TREE"
+		if [ "$status" -eq 0 ] || [ "${#lines[@]}" -ne 1 ] || [ -e "$out" ] ||
+			[[ $output != "release: ${variable%%=*} is set, and --gather signs nothing with Authenticode: "* ]]; then
+			failed+=("${variable%%=*}: status $status, and not one line saying so, or $out made: $output")
+		fi
+	done
+	report_failed
 }
 
 # -o FOLDER as a careless caller may name it. Each case makes, in a folder
@@ -594,7 +610,7 @@ teardown() {
 # and extra_env and extra_args for the run), and the release must be refused
 # in one line that holds the text given, before anything is built: no
 # build tree, in the clone or in TMPDIR.
-@test "refuses, before it builds anything, what is not a commit, a folder that is there and not empty, a TMPDIR rpm would read, and a key that cannot sign" {
+@test "refuses, before it builds anything, what is not a commit, a folder that is there and not empty, a TMPDIR rpm would read, a misspelt signing variable, and a key that cannot sign" {
 	local case setup expected src at tmp failed=() extra_env=() extra_args=()
 	while IFS='|' read -r case setup expected; do
 		at=$BATS_TEST_TMPDIR/${#failed[@]}-$RANDOM
@@ -625,6 +641,8 @@ teardown() {
 		a TMPDIR with a per cent sign|mkdir "$at/100%" && extra_env=(TMPDIR="$at/100%")|/100%', and rpm, which builds and signs in the release's clone there, would read more than
 		a key named otherwise than by its fingerprint|extra_env=(W1_101166_SIGNING_KEY=test@w1-101166.invalid)|names a key by its fingerprint alone
 		a key that cannot sign|extra_env=(W1_101166_SIGNING_KEY="$(fingerprint expired@w1-101166.invalid)")|which gpg cannot sign with here:
+		a misspelt Authenticode variable|extra_env=(W1_101166_AUTHENTICODE_PKCS_12=signer.p12)|W1_101166_AUTHENTICODE_PKCS_12 is set, and is none of the variables a release is signed by
+		a misspelt signing variable|extra_env=(W1_101166_SIGNING_FINGERPRINT="$(fingerprint test@w1-101166.invalid)")|W1_101166_SIGNING_FINGERPRINT is set, and is none of the variables a release is signed by
 	EOF
 	report_failed
 }
