@@ -52,6 +52,8 @@ release() {
 		pack "$W1_BUILD_DIR" "$name"
 		rm -rf "$name/_CPack_Packages"
 		cp "$BATS_FILE_TMPDIR/source/$NAME.tar.gz" "$BATS_FILE_TMPDIR/source/$NAME.tar.gz.sha256" "$name/"
+		# cpack signed what it packed: --gather signs nothing with Authenticode.
+		unset "${!W1_101166_AUTHENTICODE_@}"
 		"$RELEASE" -o "$name.release" --gather "$name" >"$name.log" 2>&1
 	)
 }
@@ -187,13 +189,8 @@ module() {
 	report_failed
 }
 
-@test "the .exe in the released .zip verifies against the authority; tampered with, or unsigned, it does not; a line says the signatures have no timestamp" {
+@test "the .exe in the released .zip verifies against the authority; tampered with, or unsigned, it does not" {
 	local exe=$BATS_FILE_TMPDIR/W1_101166.exe tampered=$BATS_TEST_TMPDIR/tampered.exe
-	cat "$BATS_FILE_TMPDIR/signed.log"
-	grep -Fqx "release: the .exe and the .msi signed with Authenticode, and verified against the root in $CA/root.pem" \
-		"$BATS_FILE_TMPDIR/signed.log"
-	grep -Fqx "release: the signatures carry no timestamp, so they end with the certificate: W1_101166_AUTHENTICODE_TIMESTAMP names no RFC 3161 server" \
-		"$BATS_FILE_TMPDIR/signed.log"
 	osslsigncode verify -CAfile "$CA/root.pem" -in "$exe" >/dev/null
 	# A byte of the program's code, past the headers, that the signature covers.
 	cp "$exe" "$tampered"
@@ -282,12 +279,11 @@ unsigned_tree() {
 	report_failed
 }
 
-@test "without a certificate or a download address, the .zip is gathered as packed, and a line says each" {
+@test "without a download address, the .zip is gathered as packed, and a line says there are no manifests" {
 	local out=$BATS_TEST_TMPDIR/out
 	unsigned_tree "$BATS_TEST_TMPDIR/tree"
 	run "$RELEASE" -o "$out" --gather "$BATS_TEST_TMPDIR/tree"
 	[ "$status" -eq 0 ]
-	[[ $output == *$'\nrelease: the .exe and the .msi are not signed with Authenticode, since W1_101166_AUTHENTICODE_CERT and _PKCS12 name no certificate\n'* ]]
 	[[ $output == *$'\nrelease: no winget or Scoop manifests, since W1_101166_DOWNLOAD_URL names no download address\n'* ]]
 	cmp "$W1_PACKAGES/$ZIP_NAME" "$out/$ZIP_NAME"
 	[ ! -e "$out/manifests" ] && [ ! -e "$out/bucket" ]
