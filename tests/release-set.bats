@@ -749,6 +749,8 @@ clone_with_a_preset_of_its_own() {
 	one=$first/build/release-$W1_VERSION two=$second/build/release-$W1_VERSION
 
 	"$first/tools/release" >"$log" 2>&1 || { cat "$log"; return 1; }
+	grep -Fqx "release: the .exe and the .msi are not signed with Authenticode, since W1_101166_AUTHENTICODE_CERT and _PKCS12 name no certificate" "$log" ||
+		{ cat "$log"; return 1; }
 	elsewhere "$second/tools/release" >"$log" 2>&1 || { cat "$log"; return 1; }
 
 	(cd "$one" && sha256sum --strict -c SHA256SUMS)
