@@ -87,7 +87,11 @@ foreach(kind IN LISTS W1_101166_KINDS_${system})
     cmake_path(GET where PARENT_PATH folder)
     cmake_path(GET where FILENAME name)
     string(REGEX REPLACE "[.]txt$" "" made "${name}")
-    install(FILES "${third_party_dir}/${made}" DESTINATION "./${folder}" RENAME "${name}"
+    # At the top: ".", as CMake 3.31 would normalise "./" with a warning.
+    if(folder STREQUAL "")
+        set(folder .)
+    endif()
+    install(FILES "${third_party_dir}/${made}" DESTINATION "${folder}" RENAME "${name}"
         COMPONENT ${W1_101166_KIND_${kind}_component} EXCLUDE_FROM_ALL)
 endforeach()
 
