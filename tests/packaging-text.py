@@ -147,6 +147,10 @@ BAD_NEWS = [
      "## 0.0.1 — 2026-12-14\n\n- A change.\n", "1.0.0",
      "NEWS.md:5: the newest release is 0.0.1, but project() says 1.0.0: "
      "write what 1.0.0 changes for users at the top of NEWS.md"),
+    ("an entry for a version project() does not say yet",
+     "## 1.0.1 — 2026-12-14\n\n- A change.\n\n## 1.0.0 — 2026-12-13\n\n- The first.\n", "1.0.0",
+     "NEWS.md:5: the newest release is 1.0.1, but project() says 1.0.0: "
+     "raise VERSION in project() to 1.0.1"),
     ("an older release first",
      "## 1.0.0 — 2026-12-14\n\n- A change.\n\n## 99.0.0 — 1999-01-01\n\n- Later.\n", "1.0.0",
      "NEWS.md:9: 99.0.0 comes after 1.0.0, but the newest release comes first"),

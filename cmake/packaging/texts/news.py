@@ -70,9 +70,11 @@ def read_news(text, version):
         if not entry.items:
             raise SystemExit(f"NEWS.md:{entry.line}: {entry.version} says nothing of what changed")
     if entries[0].version != version:
-        raise SystemExit(f"NEWS.md:{entries[0].line}: the newest release is {entries[0].version}, "
-                         f"but project() says {version}: write what {version} changes for users "
-                         "at the top of NEWS.md")
+        newest = entries[0].version
+        mend = (f"raise VERSION in project() to {newest}" if version_key(newest) > version_key(version)
+                else f"write what {version} changes for users at the top of NEWS.md")
+        raise SystemExit(f"NEWS.md:{entries[0].line}: the newest release is {newest}, "
+                         f"but project() says {version}: {mend}")
     return entries
 
 
