@@ -262,6 +262,17 @@ rpm_signer() {
 # The caller's rpm macros are their own, and rpmsign reads them: what they
 # change that would stop it signing stops cpack's signing in one line, and
 # takes the unsigned package away.
+@test "rpmsign gives rpm no path of the caller's TMPDIR, which rpm would read as macros" {
+	needs_rpm
+	local tmp=$BATS_TEST_TMPDIR/'%(touch pwned)' tree=$BATS_TEST_TMPDIR/tree
+	mkdir "$tmp"
+	cp -r "$TREE" "$tree"
+	(cd "$BATS_TEST_TMPDIR" && TMPDIR=$tmp W1_101166_SIGNING_KEY=$KEY cmake "-DCPACK_PACKAGE_FILES=$tree/${RPM##*/}" \
+		-P "$W1_SOURCE_DIR/cmake/packaging/rpmsign.cmake")
+	[ ! -e "$BATS_TEST_TMPDIR/pwned" ]
+	rpmkeys --dbpath "$RPMDB" -K "$tree/${RPM##*/}" | grep -q ': digests signatures OK$'
+}
+
 @test "rpmsign signs with the caller's rpm macros, or fails in one line and leaves no unsigned .rpm" {
 	needs_rpm
 	local case macros outcome expected out tree failed=()

@@ -3,11 +3,11 @@
 # .rpm with it, and rpmkeys verifies it as one who downloads it would, in
 # an rpm database that holds that key alone. rpm reads every value it is
 # given as macros, and runs what they say: it is given the key's
-# fingerprint, gpg's path and a folder of mktemp's (tools/release checks
-# TMPDIR), and rpmkeys reads the package on its standard input; gpg finds
-# GnuPG's home itself. cpack goes on past a script that fails, so a
-# package that is not signed is taken away; the leading blank keeps CMake
-# from wrapping the one line.
+# fingerprint, gpg's path and a folder that mktemp makes in /tmp, never in
+# the caller's TMPDIR; rpmkeys reads the package on its standard input,
+# and gpg finds GnuPG's home itself. cpack goes on past a script that
+# fails, so a package that is not signed is taken away; the leading blank
+# keeps CMake from wrapping the one line.
 set(key "$ENV{W1_101166_SIGNING_KEY}")
 set(packages "${CPACK_PACKAGE_FILES}")
 list(FILTER packages INCLUDE REGEX "\\.rpm$")
@@ -36,7 +36,7 @@ if(NOT RPMSIGN OR NOT RPMKEYS OR NOT GPG)
     refuse("rpmsign, rpmkeys and gpg, which sign the .rpm, were not all found (Debian's rpm and gpg have them)")
 endif()
 # The fingerprint and "!": that key, a subkey among the key's others.
-execute_process(COMMAND mktemp -d OUTPUT_VARIABLE keys OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
+execute_process(COMMAND mktemp -d /tmp/w1-101166-rpmkeys.XXXXXX OUTPUT_VARIABLE keys OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
 if(NOT failed)
     execute_process(COMMAND "${GPG}" --batch --armor --export "${key}!" OUTPUT_FILE "${keys}/key.asc")
     execute_process(COMMAND "${RPMKEYS}" --dbpath "${keys}" --import "${keys}/key.asc"
