@@ -314,7 +314,7 @@ man_page() {
 		fi
 	done <<-'EOF'
 		TBZ2|.*[.]tar[.]bz2: no way is known here to make this kind of package the same whoever packs it (.*), so it was removed
-		TXZ|cmake/packaging/package-kinds.txt has no kind of package TXZ
+		7Z|cmake/packaging/package-kinds.txt has no kind of package 7Z
 	EOF
 	report_failed
 }
