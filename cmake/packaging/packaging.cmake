@@ -1,7 +1,6 @@
-# Packages: a .deb, an .rpm and a .tar.gz of the Linux program, a .zip and
-# an .msi of the Windows one, each with a SHA-256 file and an SBOM beside
-# it, the same byte for byte whoever builds them, wherever and whenever.
-# The kinds are the rows of package-kinds.txt.
+# The packages, a kind a row of package-kinds.txt, each with a SHA-256
+# file and an SBOM beside it, the same byte for byte whoever builds them,
+# wherever and whenever.
 
 include("${CMAKE_CURRENT_LIST_DIR}/package-kinds.cmake")
 
