@@ -15,6 +15,7 @@ setup() {
 	# packages no source offers, and the CMake on the PATH and Debian's.
 	: >"$stubs/not-installed"
 	: >"$stubs/unavailable"
+	: >"$stubs/uninstallable"
 	echo 3.25.1 >"$stubs/cmake-version"
 	echo 3.25.1-1 >"$stubs/cmake-candidate"
 	stub id <<-'EOF'
@@ -38,13 +39,20 @@ setup() {
 	stub dpkg <<-'EOF'
 		case $1 in
 		--print-architecture) echo amd64 ;;
-		--add-architecture) echo "dpkg $*" >>"$(dirname "$0")/calls" ;;
+		--add-architecture | --remove-architecture) echo "dpkg $*" >>"$(dirname "$0")/calls" ;;
 		esac
 	EOF
 	# A simulation fails, as apt's does, where a package is not to be had.
 	stub apt-get <<-'EOF'
 		echo "apt-get $* (DEBIAN_FRONTEND=${DEBIAN_FRONTEND:-})" >>"$(dirname "$0")/calls"
-		[ "$1" = -s ] || exit 0
+		# An install fails where a package is one apt finds only once its
+		# architecture is added, and cannot install then.
+		if [ "$1" != -s ]; then
+			for package; do
+				! grep -qxF -- "$package" "$(dirname "$0")/uninstallable" || exit 100
+			done
+			exit 0
+		fi
 		status=0
 		for package; do
 			if grep -qxF -- "$package" "$(dirname "$0")/unavailable"; then
@@ -125,6 +133,16 @@ install_deps() {
 		echo "apt-get update -q (DEBIAN_FRONTEND=noninteractive)"
 		echo "apt-get install -y -q --no-install-recommends rpmlint musl-dev:arm64 (DEBIAN_FRONTEND=noninteractive)"
 	} | diff -u - "$calls"
+}
+
+@test "where apt cannot install what an architecture it added needs, the architectures it added are taken away again" {
+	printf '%s\n' rpmlint musl-dev:arm64 >"$stubs/not-installed"
+	echo musl-dev:arm64 >"$stubs/uninstallable"
+	install_deps
+	[ "$status" -eq 1 ]
+	[ "$(tail -n 1 <<<"$err")" = "install-deps: apt-get could not install what the suites need (its reason above), so the architectures added for it are taken away again" ]
+	awk '/^[^#]/ { print "dpkg --remove-architecture " $1 }' "$BATS_TEST_DIRNAME/../cmake/linux-architectures.txt" |
+		diff -u - <(grep -- --remove-architecture "$calls")
 }
 
 @test "--native installs only what the native workflows need, adding no architecture, and still names what this system lacks" {
