@@ -174,8 +174,8 @@ def check_profile(top, faults):
         prompt = run.group(1).rstrip() if run else None
         after = "\n" if prompt and re.fullmatch(r"[A-Z]:\\.*>", prompt) else ""
         if not run or run.group(2) != profile + after + prompt:
-            faults.append(f"README.md: the sample that starts '{sample.splitlines()[0]}' is not the prompt, "
-                          "tests/profile.expected and the prompt")
+            faults.append(f"README.md: the sample that starts '{sample.splitlines()[0]}' is not the prompt and "
+                          "W1_101166, then tests/profile.expected, then the prompt again")
     for words in (f"{lf} bytes", f"it is {crlf} bytes"):
         if words not in re.sub(r"\s+", " ", readme):
             faults.append(f"README.md: does not say '{words}', as tests/profile.expected has it")
